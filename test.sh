@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs dependencies, then configures, builds and runs the whole test suite twice: in the CI
+# preset (warnings are errors) and in the sanitizer preset (AddressSanitizer + UBSan).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+status=0
+for preset in ci asan; do
+  echo "=== preset $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" || status=1
+done
+exit $status
