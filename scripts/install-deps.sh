@@ -7,6 +7,8 @@ packages=(
   # build and test
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # image codecs of the texture loaders (ASTC CPU fallback, WebP)
+  libastcenc-dev libwebp-dev
 )
 
 missing=()

@@ -1,0 +1,40 @@
+#include "platform/mtk/WebPImage.h"
+
+#include <webp/decode.h>
+
+namespace mtk {
+
+WebPImage decodeWebP(std::span<const std::uint8_t> bytes) {
+    WebPImage image;
+    if (bytes.empty()) {
+        image.error = "WebP data is empty";
+        return image;
+    }
+    WebPBitstreamFeatures features{};
+    const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) {
+        image.error = "WebP data is truncated (" + std::to_string(bytes.size()) + " bytes)";
+        return image;
+    }
+    if (status != VP8_STATUS_OK || features.width < 1 || features.height < 1) {
+        image.error = "not a WebP image";
+        return image;
+    }
+    if (features.has_animation) {
+        image.error = "animated WebP images are not supported";
+        return image;
+    }
+    const std::size_t stride = static_cast<std::size_t>(features.width) * 4;
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(features.height));
+    if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.data(), pixels.size(),
+                           static_cast<int>(stride)) == nullptr) {
+        image.error = "WebP image data is truncated or corrupt";
+        return image;
+    }
+    image.width = features.width;
+    image.height = features.height;
+    image.rgba = std::move(pixels);
+    return image;
+}
+
+}  // namespace mtk
