@@ -1,0 +1,71 @@
+#include "Veltora_3D/renderer/BundleResources.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "Veltora_3D/Utilities.h"
+
+namespace app {
+
+namespace {
+
+std::filesystem::path& rootSlot() {
+    static std::filesystem::path root = [] {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::filesystem::current_path(ec) / "resources";
+        return exe.parent_path() / "resources";
+    }();
+    return root;
+}
+
+}  // namespace
+
+std::filesystem::path BundleResources::root() { return rootSlot(); }
+
+void BundleResources::setRoot(std::filesystem::path root) { rootSlot() = std::move(root); }
+
+std::string BundleResources::relativePath(std::string_view name, std::string_view type, std::string_view directory) {
+    std::string path;
+    if (!directory.empty()) {
+        path.append(directory);
+        path.push_back('/');
+    }
+    path.append(name);
+    if (!type.empty()) {
+        path.push_back('.');
+        path.append(type);
+    }
+    return path;
+}
+
+std::optional<std::filesystem::path> BundleResources::find(std::string_view name, std::string_view type,
+                                                           std::string_view directory) {
+    std::filesystem::path full = rootSlot() / relativePath(name, type, directory);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
+    return full;
+}
+
+std::vector<std::uint8_t> BundleResources::read(std::string_view name, std::string_view type,
+                                                std::string_view directory, std::string_view errorName) {
+    auto path = find(name, type, directory);
+    if (!path) throw RuntimeError{"File not found in bundle: " + std::string(errorName)};
+    auto bytes = readWholeFile(*path);
+    if (!bytes) throw RuntimeError{"Cannot read resource " + std::string(errorName)};
+    return std::move(*bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// The application bundle's resources: a folder "resources" next to the executable (tests point it
+// at a fixture folder). Files are found by (name, type, directory) as the bundle lookup does: the
+// bundle-relative path is directory + "/" + name, then "." + type when a type is given.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+class BundleResources {
+public:
+    // The folder every lookup starts from.
+    static std::filesystem::path root();
+    static void setRoot(std::filesystem::path root);
+
+    static std::string relativePath(std::string_view name, std::string_view type, std::string_view directory);
+
+    // The file's full path when it exists as a regular file.
+    static std::optional<std::filesystem::path> find(std::string_view name, std::string_view type,
+                                                     std::string_view directory);
+
+    // Finds and reads a file whole. Errors name `errorName`: "File not found in bundle: " when it
+    // is missing, "Cannot read resource " when it cannot be read.
+    static std::vector<std::uint8_t> read(std::string_view name, std::string_view type, std::string_view directory,
+                                          std::string_view errorName);
+};
+
+// Reads a whole file; none when it cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace app
