@@ -2,24 +2,17 @@
 
 namespace engine {
 
-const std::shared_ptr<DepthMode>& DEPTH_NONE() {
-    static const std::shared_ptr<DepthMode> mode = std::make_shared<DepthMode>(false, false);
+namespace {
+template <bool depthTest, bool depthWrite>
+const std::shared_ptr<DepthMode>& sharedMode() {
+    static const std::shared_ptr<DepthMode> mode = std::make_shared<DepthMode>(depthTest, depthWrite);
     return mode;
 }
+}  // namespace
 
-const std::shared_ptr<DepthMode>& DEPTH_TEST_ENABLED() {
-    static const std::shared_ptr<DepthMode> mode = std::make_shared<DepthMode>(true, true);
-    return mode;
-}
-
-const std::shared_ptr<DepthMode>& DEPTH_NO_WRITE() {
-    static const std::shared_ptr<DepthMode> mode = std::make_shared<DepthMode>(true, false);
-    return mode;
-}
-
-const std::shared_ptr<DepthMode>& DEPTH_NO_READ() {
-    static const std::shared_ptr<DepthMode> mode = std::make_shared<DepthMode>(false, true);
-    return mode;
-}
+const std::shared_ptr<DepthMode>& DEPTH_NONE() { return sharedMode<false, false>(); }
+const std::shared_ptr<DepthMode>& DEPTH_TEST_ENABLED() { return sharedMode<true, true>(); }
+const std::shared_ptr<DepthMode>& DEPTH_NO_WRITE() { return sharedMode<true, false>(); }
+const std::shared_ptr<DepthMode>& DEPTH_NO_READ() { return sharedMode<false, true>(); }
 
 }  // namespace engine

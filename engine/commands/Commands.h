@@ -1,0 +1,20 @@
+// The whole render command family in one include, for scenes that build trees.
+#pragma once
+
+#include "engine/commands/AffineTranformation.h"
+#include "engine/commands/BlurredPassCommand.h"
+#include "engine/commands/ClearColorCommand.h"
+#include "engine/commands/ClearCommand.h"
+#include "engine/commands/Command.h"
+#include "engine/commands/CommandType.h"
+#include "engine/commands/DrawBlurredCommand.h"
+#include "engine/commands/DrawMeshCommand.h"
+#include "engine/commands/DrawStaticMeshCommand.h"
+#include "engine/commands/DrawTransformedMeshCommand.h"
+#include "engine/commands/GroupCommand.h"
+#include "engine/commands/Hint.h"
+#include "engine/commands/Hints.h"
+#include "engine/commands/MainPassCommand.h"
+#include "engine/commands/NoopCommand.h"
+#include "engine/commands/RenderPassCommand.h"
+#include "engine/commands/VignetteCommand.h"
