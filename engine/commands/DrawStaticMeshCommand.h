@@ -3,8 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <memory>
 
 #include "engine/commands/DrawTransformedMeshCommand.h"
 
@@ -12,17 +10,15 @@ namespace engine {
 
 class DrawStaticMeshCommand : public DrawTransformedMeshCommand {
 public:
-    DrawStaticMeshCommand(std::shared_ptr<Mesh> mesh, UniformList uniforms, std::shared_ptr<DrawMeshState> state,
-                          std::shared_ptr<AffineTranformation> transform, std::int32_t indexUniformMvp,
-                          std::int32_t indexUniformModel, std::int32_t indexUniformView,
-                          std::int32_t indexUniformProjection, PrimitiveType primitiveType);
-    DrawStaticMeshCommand(std::shared_ptr<Mesh> mesh, UniformList uniforms, std::shared_ptr<DrawMeshState> state,
-                          std::shared_ptr<AffineTranformation> transform);
+    // The constructors of DrawTransformedMeshCommand; the member initializer below then fixes the matrix.
+    using DrawTransformedMeshCommand::DrawTransformedMeshCommand;
 
     const std::array<float, 16>& modelMatrix() const { return modelMatrix_; }
 
 private:
-    std::array<float, 16> modelMatrix_{};
+    static std::array<float, 16> modelMatrixOf(const AffineTranformation* transform);
+
+    std::array<float, 16> modelMatrix_ = modelMatrixOf(transform.get());
 };
 
 }  // namespace engine
