@@ -15,6 +15,14 @@ namespace {
 
 using namespace camera_test;
 
+// The first two frames of a fresh pass only record the time (animator, then interpolator); the
+// third, at `time`, advances it by time - 2000 ms.
+void flyUntil(CameraPathAnimator& animator, double time) {
+    animator.animate(1000.0);
+    animator.animate(2000.0);
+    animator.animate(time);
+}
+
 class CameraPathAnimatorTest : public ::testing::Test {
 protected:
     void TearDown() override { scriptRandom(nullptr); }
@@ -35,11 +43,9 @@ protected:
     const Vec3& eye() { return interpolator().cameraPosition(); }
     const Vec3& target() { return interpolator().cameraRotation(); }
 
-    // Three frames that bring a fresh pass of PASS_MS to timer 0.3 and leave the clock at 2900.
+    // Brings a fresh pass of PASS_MS to timer 0.3 and leaves the clock at 2900.
     void flyToTimer03() {
-        animator_.animate(1000.0);
-        animator_.animate(2000.0);
-        animator_.animate(2900.0);
+        flyUntil(animator_, 2900.0);
         ASSERT_EQ(animator_.timer(), 0.3f);
     }
 
@@ -97,9 +103,7 @@ TEST_F(CameraPathAnimatorTest, CoefficientScalesThePassAndRestartsThePair) {
     for (const auto& c : cases) {
         CameraPathAnimator animator(FAST, 3000.0f, TRANSITION_MS, false);
         animator.setCameras(makePairs(2), false);
-        animator.animate(1000.0);
-        animator.animate(2000.0);
-        animator.animate(3500.0);
+        flyUntil(animator, 3500.0);
         ASSERT_EQ(animator.timer(), 0.5f);
         // Neither reaches the interpolator before the restart; the speed never does.
         animator.minDuration = c.minDuration;
@@ -130,9 +134,7 @@ TEST_F(CameraPathAnimatorTest, TransitionFliesToTheMiddleOfTheNextPairAndContinu
         script(std::vector<float>(static_cast<std::size_t>(c.from), 0.0f));  // with 3 pairs each cut goes +1
         for (int i = 0; i < c.from; ++i) animator.randomCamera();
         interp.reverse = c.reverse;
-        animator.animate(1000.0);
-        animator.animate(2000.0);
-        animator.animate(2900.0);
+        flyUntil(animator, 2900.0);
         const Vec3 startEye = interp.cameraPosition();
         const Vec3 startTarget = interp.cameraRotation();
 
@@ -261,9 +263,7 @@ TEST_F(CameraPathAnimatorTest, RandomCutsFollowTheScriptedDraw) {
         script(std::vector<float>(static_cast<std::size_t>(c.from), 0.0f));
         for (int i = 0; i < c.from; ++i) animator.randomCamera();
         ASSERT_EQ(animator.currentCameraPair(), pairs[static_cast<std::size_t>(c.from)]);
-        animator.animate(1000.0);
-        animator.animate(2000.0);
-        animator.animate(3500.0);
+        flyUntil(animator, 3500.0);
 
         script({c.draw});
         interp.reverse = c.reverse;
@@ -309,9 +309,7 @@ TEST_F(CameraPathAnimatorTest, ChangeDirectionMirrorsTheTimerAndKeepsTheCameraIn
             CameraPositionInterpolator& interp = *animator.positionInterpolator();
             animator.setCameras(makePairs(1), false);
             interp.reverse = c.reverse;
-            animator.animate(1000.0);
-            animator.animate(2000.0);
-            animator.animate(2900.0);
+            flyUntil(animator, 2900.0);
             const Vec3 before = interp.cameraPosition();
 
             animator.changeDirection(c.impulse);
