@@ -29,28 +29,25 @@ Vec3& Spline3D::getCurrentPoint(double m) {
 }
 
 Vec3& Spline3D::getRotation(double a) {
-    const Vec3& p = getCurrentPoint(a);
     double b = a + LOOK_AHEAD;
     if (b > 1.0) b = b - 1.0;
-    const double dx = static_cast<double>(p._x) - x_.getCurrentPoint(b);
-    const double dy = static_cast<double>(p._y) - y_.getCurrentPoint(b);
-    const double dz = static_cast<double>(p._z) - z_.getCurrentPoint(b);
-    heading_._x = degrees(dz, dy);
-    heading_._y = degrees(dz, dx);
-    heading_._z = degrees(dx, dy);
-    return heading_;
+    return headingTowards(a, b, false);
 }
 
 Vec3& Spline3D::getRotationLegacy(double a) {
-    const Vec3& p = getCurrentPoint(a);
     double b = a + LOOK_AHEAD;
     if (b > 1.0) b = 1.0 - b;
+    return headingTowards(a, b, true);
+}
+
+Vec3& Spline3D::headingTowards(double a, double b, bool legacy) {
+    const Vec3& p = getCurrentPoint(a);
     const double dx = static_cast<double>(p._x) - x_.getCurrentPoint(b);
     const double dy = static_cast<double>(p._y) - y_.getCurrentPoint(b);
     const double dz = static_cast<double>(p._z) - z_.getCurrentPoint(b);
     heading_._x = degrees(dz, dy);
     heading_._y = degrees(dz, dx);
-    heading_._z = degrees(dy, dx);
+    heading_._z = legacy ? degrees(dy, dx) : degrees(dx, dy);
     return heading_;
 }
 

@@ -36,6 +36,9 @@ public:
     const Spline& splineZ() const { return z_; }
 
 private:
+    // The heading from the look-ahead parameter b back to the point at a.
+    Vec3& headingTowards(double a, double b, bool legacy);
+
     Spline x_;
     Spline y_;
     Spline z_;
