@@ -7,6 +7,8 @@ packages=(
   # build and test
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the GPU layer's OpenGL backend: GL dispatch, EGL and Mesa's drivers (llvmpipe without a GPU)
+  libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   # image codecs of the texture loaders (ASTC CPU fallback, WebP)
   libastcenc-dev libwebp-dev
 )

@@ -1,0 +1,261 @@
+// Checks shared by every backend's buffers and textures, descriptor helpers, and the GLSL library.
+#include "platform/mtl/Resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/mtl/Device.h"
+
+namespace mtl {
+
+// --- descriptors ---
+
+std::size_t fullMipChainLength(std::size_t width, std::size_t height) {
+    std::size_t size = std::max<std::size_t>({width, height, 1});
+    std::size_t levels = 1;
+    while (size > 1) {
+        size >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+TextureDescriptor TextureDescriptor::texture2DDescriptor(PixelFormat format, std::size_t width, std::size_t height,
+                                                         bool mipmapped) {
+    TextureDescriptor d;
+    d.pixelFormat = format;
+    d.width = width;
+    d.height = height;
+    d.mipmapLevelCount = mipmapped ? fullMipChainLength(width, height) : 1;
+    return d;
+}
+
+TextureDescriptor TextureDescriptor::textureCubeDescriptor(PixelFormat format, std::size_t size, bool mipmapped) {
+    TextureDescriptor d = texture2DDescriptor(format, size, size, mipmapped);
+    d.textureType = TextureType::TypeCube;
+    return d;
+}
+
+// --- buffer ---
+
+std::shared_ptr<Texture> Buffer::newTexture(const TextureDescriptor& d, std::size_t offset, std::size_t bytesPerRow,
+                                            std::string* error) {
+    const PixelFormatInfo info = pixelFormatInfo(d.pixelFormat);
+    std::string problem;
+    if (d.textureType != TextureType::Type2D || d.sampleCount != 1 || d.mipmapLevelCount != 1 || d.arrayLength != 1) {
+        problem = "a texture over a buffer must be a single-level 2D texture";
+    } else if (info.bytesPerBlock == 0 || info.compressed || info.depth) {
+        problem = "pixel format " + name(d.pixelFormat) + " cannot be used for a texture over a buffer";
+    } else if (d.width == 0 || d.height == 0) {
+        problem = "texture size " + std::to_string(d.width) + "x" + std::to_string(d.height) + " is empty";
+    } else if (bytesPerRow < d.width * info.bytesPerBlock) {
+        problem = "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row of " +
+                  std::to_string(d.width * info.bytesPerBlock) + " bytes";
+    } else if (offset > length() || (d.height - 1) * bytesPerRow + d.width * info.bytesPerBlock > length() - offset) {
+        problem = "texture of " + std::to_string(d.width) + "x" + std::to_string(d.height) + " with bytesPerRow " +
+                  std::to_string(bytesPerRow) + " at offset " + std::to_string(offset) + " exceeds the buffer of " +
+                  std::to_string(length()) + " bytes";
+    } else if (d.storageMode == StorageMode::Memoryless) {
+        problem = "a texture over a buffer cannot be memoryless";
+    }
+    if (!problem.empty()) {
+        setError(error, "Cannot create texture: " + problem);
+        return nullptr;
+    }
+    return makeTexture(std::static_pointer_cast<Buffer>(shared_from_this()), d, offset, bytesPerRow, error);
+}
+
+// --- texture ---
+
+std::size_t Texture::sliceCount() const { return textureType() == TextureType::TypeCube ? 6 : 1; }
+
+std::size_t Texture::levelWidth(std::size_t level) const { return std::max<std::size_t>(1, width() >> level); }
+std::size_t Texture::levelHeight(std::size_t level) const { return std::max<std::size_t>(1, height() >> level); }
+
+std::size_t Texture::tightBytesPerRow(std::size_t level) const {
+    const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
+    return (levelWidth(level) + info.blockWidth - 1) / info.blockWidth * info.bytesPerBlock;
+}
+
+void Texture::setBacking(std::shared_ptr<Buffer> buffer, std::size_t offset, std::size_t bytesPerRow) {
+    buffer_ = std::move(buffer);
+    bufferOffset_ = offset;
+    bufferBytesPerRow_ = bytesPerRow;
+}
+
+PurgeableState Texture::setPurgeableState(PurgeableState state) {
+    const PurgeableState previous = purgeableState_;
+    if (state != PurgeableState::KeepCurrent) purgeableState_ = state;
+    return previous;
+}
+
+bool Texture::checkRegion(const Region& r, std::size_t level, std::size_t slice, const void* bytes,
+                          std::size_t bytesPerRow, std::string* error) const {
+    const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
+    std::string problem;
+    const std::size_t lw = levelWidth(level), lh = levelHeight(level);
+    if (storageMode() == StorageMode::Memoryless) {
+        problem = "texture \"" + label() + "\" is memoryless: its contents cannot be uploaded or read";
+    } else if (sampleCount() > 1) {
+        problem = "texture \"" + label() + "\" is multisampled: its contents cannot be uploaded or read";
+    } else if (bytes == nullptr) {
+        problem = "no bytes given";
+    } else if (level >= mipmapLevelCount()) {
+        problem = "mipmap level " + std::to_string(level) + " of a texture with " +
+                  std::to_string(mipmapLevelCount()) + " levels";
+    } else if (slice >= sliceCount()) {
+        problem = "slice " + std::to_string(slice) + " of a texture with " + std::to_string(sliceCount()) + " slices";
+    } else if (r.size.width == 0 || r.size.height == 0 || r.size.depth != 1 || r.origin.z != 0 ||
+               r.origin.x > lw || r.size.width > lw - r.origin.x || r.origin.y > lh ||
+               r.size.height > lh - r.origin.y) {
+        problem = "region (" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ") size " +
+                  std::to_string(r.size.width) + "x" + std::to_string(r.size.height) + " is outside level " +
+                  std::to_string(level) + " of " + std::to_string(lw) + "x" + std::to_string(lh);
+    } else if (info.compressed &&
+               (r.origin.x % info.blockWidth != 0 || r.origin.y % info.blockHeight != 0 ||
+                (r.size.width % info.blockWidth != 0 && r.origin.x + r.size.width != lw) ||
+                (r.size.height % info.blockHeight != 0 && r.origin.y + r.size.height != lh))) {
+        problem = "region is not aligned to the " + std::to_string(info.blockWidth) + "x" +
+                  std::to_string(info.blockHeight) + " blocks";
+    } else {
+        const std::size_t rowBytes = (r.size.width + info.blockWidth - 1) / info.blockWidth * info.bytesPerBlock;
+        if (bytesPerRow < rowBytes) {
+            problem = "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row of " +
+                      std::to_string(rowBytes) + " bytes";
+        }
+    }
+    if (problem.empty()) return true;
+    setError(error, problem);
+    return false;
+}
+
+bool Texture::replaceRegion(const Region& region, std::size_t level, const void* bytes, std::size_t bytesPerRow,
+                            std::string* error) {
+    return replaceRegion(region, level, 0, bytes, bytesPerRow, 0, error);
+}
+
+bool Texture::replaceRegion(const Region& region, std::size_t level, std::size_t slice, const void* bytes,
+                            std::size_t bytesPerRow, std::size_t /*bytesPerImage*/, std::string* error) {
+    if (!checkRegion(region, level, slice, bytes, bytesPerRow, error)) return false;
+    return uploadRegion(region, level, slice, bytes, bytesPerRow, error);
+}
+
+bool Texture::getBytes(void* bytes, std::size_t bytesPerRow, const Region& region, std::size_t level,
+                       std::string* error) const {
+    return getBytes(bytes, bytesPerRow, 0, region, level, 0, error);
+}
+
+bool Texture::getBytes(void* bytes, std::size_t bytesPerRow, std::size_t /*bytesPerImage*/, const Region& region,
+                       std::size_t level, std::size_t slice, std::string* error) const {
+    if (!checkRegion(region, level, slice, bytes, bytesPerRow, error)) return false;
+    return readRegion(bytes, bytesPerRow, region, level, slice, error);
+}
+
+// --- library ---
+
+namespace {
+
+constexpr std::string_view VERTEX_PREFIX = "vertexShader";
+constexpr std::string_view FRAGMENT_PREFIX = "fragmentShader";
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+bool isIdentifier(std::string_view s) {
+    if (s.empty()) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool definesFunction(const std::string& source, std::string_view function) {
+    const std::regex pattern("\\bvoid\\s+" + std::string(function) + "\\s*\\(\\s*(void\\s*)?\\)");
+    return std::regex_search(source, pattern);
+}
+
+// Replaces `#include "file"` lines with the file's text from the library folder (nested up to a
+// few levels); a missing file becomes an #error line so that the pipeline fails with its name.
+std::string expandIncludes(const std::string& source, const std::string& directory, int depth) {
+    static const std::regex include("^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\"[^\\n]*$", std::regex::multiline);
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), include); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        out.append(source, last, static_cast<std::size_t>(m.position(0)) - last);
+        const std::string file = m[1].str();
+        std::string text;
+        if (depth < 8 && !directory.empty() && file.find("..") == std::string::npos &&
+            readFile(std::filesystem::path(directory) / file, text)) {
+            out += expandIncludes(text, directory, depth + 1);
+        } else {
+            out += "#error cannot include \"" + file + "\"";
+        }
+        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+    }
+    out.append(source, last, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+Library::Library(std::uint64_t deviceId, std::string directory, std::string source)
+    : Resource(deviceId), directory_(std::move(directory)), source_(std::move(source)) {}
+
+std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name) const {
+    FunctionType type;
+    std::string_view shader;
+    if (name.starts_with(VERTEX_PREFIX)) {
+        type = FunctionType::Vertex;
+        shader = name.substr(VERTEX_PREFIX.size());
+    } else if (name.starts_with(FRAGMENT_PREFIX)) {
+        type = FunctionType::Fragment;
+        shader = name.substr(FRAGMENT_PREFIX.size());
+    } else {
+        return nullptr;
+    }
+    if (!isIdentifier(shader)) return nullptr;
+    std::string text;
+    if (directory_.empty()) {
+        text = source_;
+    } else if (!readFile(std::filesystem::path(directory_) / (std::string(shader) + ".glsl"), text)) {
+        return nullptr;
+    }
+    if (!definesFunction(text, name)) return nullptr;
+    return std::make_shared<Function>(deviceId(), std::string(name), type, expandIncludes(text, directory_, 0));
+}
+
+std::vector<std::string> Library::functionNames() const {
+    static const std::regex pattern("\\bvoid\\s+((vertexShader|fragmentShader)\\w+)\\s*\\(");
+    std::set<std::string> names;
+    auto scan = [&](const std::string& text, std::string_view shader) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+            const std::string fn = (*it)[1].str();
+            const std::string_view prefix = fn.starts_with(VERTEX_PREFIX) ? VERTEX_PREFIX : FRAGMENT_PREFIX;
+            if (shader.empty() || std::string_view(fn).substr(prefix.size()) == shader) names.insert(fn);
+        }
+    };
+    if (directory_.empty()) {
+        scan(source_, {});
+    } else {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
+            if (entry.path().extension() != ".glsl") continue;
+            std::string text;
+            const std::string stem = entry.path().stem().string();
+            if (isIdentifier(stem) && readFile(entry.path(), text)) scan(text, stem);
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+}  // namespace mtl
