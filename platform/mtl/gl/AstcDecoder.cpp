@@ -1,5 +1,9 @@
 #include "platform/mtl/gl/AstcDecoder.h"
 
+// The shared library exports C symbols; the header declares them so only with this macro.
+#ifndef ASTCENC_DYNAMIC_LIBRARY
+#define ASTCENC_DYNAMIC_LIBRARY
+#endif
 #include <astcenc.h>
 
 #include <memory>
