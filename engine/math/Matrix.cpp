@@ -36,11 +36,11 @@ private:
     std::int32_t offset_;
 };
 
-void checkRange(std::size_t size, std::int32_t pos, std::int32_t length) {
-    if (pos < 0) outOfRange(pos, size);
-    if (length < 0) outOfRange(length, size);
-    std::int64_t end = static_cast<std::int64_t>(pos) + length;
-    if (end > static_cast<std::int64_t>(size)) outOfRange(end - 1, size);
+void checkRange(const char* what, std::size_t size, std::int32_t pos, std::int32_t length) {
+    const std::int64_t end = static_cast<std::int64_t>(pos) + length;
+    if (pos < 0 || length < 0 || end > static_cast<std::int64_t>(size))
+        throw IndexOutOfRangeError(std::string("arraycopy: ") + what + " range " + std::to_string(pos) + " + " +
+                                   std::to_string(length) + " out of bounds for length " + std::to_string(size));
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void Matrix::multiplyMM(std::span<float> result, std::int32_t resultOffset, std:
 
 void Matrix::arraycopy(std::span<const float> src, std::int32_t srcPos, std::span<float> dest, std::int32_t destPos,
                        std::int32_t length) {
-    checkRange(src.size(), srcPos, length);
-    checkRange(dest.size(), destPos, length);
+    checkRange("source", src.size(), srcPos, length);
+    checkRange("destination", dest.size(), destPos, length);
     if (length > 0) std::memmove(dest.data() + destPos, src.data() + srcPos, sizeof(float) * length);
 }
 
