@@ -145,34 +145,31 @@ std::shared_ptr<mtl::RenderPassDescriptor> MTKView::currentRenderPassDescriptor(
 }
 
 bool MTKView::prepareAttachments(const mtl::Texture& target) {
-    const std::uint64_t deviceId = device_->id();
-    if (sampleCount_ > 1) {
-        mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(colorPixelFormat_, target.width(),
-                                                                               target.height(), false);
-        d.textureType = mtl::TextureType::Type2DMultisample;
-        d.sampleCount = sampleCount_;
-        d.storageMode = mtl::StorageMode::Private;
-        d.usage = mtl::TextureUsageRenderTarget;
-        if (!matches(multisampleColorTexture_, d, deviceId)) {
-            multisampleColorTexture_ = makeTexture(d, "multisample colour texture");
-            if (!multisampleColorTexture_) return false;
-        }
-    } else {
-        multisampleColorTexture_.reset();
-    }
-    if (depthStencilPixelFormat_ != mtl::PixelFormat::Invalid) {
-        mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(depthStencilPixelFormat_,
-                                                                               target.width(), target.height(), false);
+    const auto attachment = [&](mtl::PixelFormat format, mtl::StorageMode storage) {
+        mtl::TextureDescriptor d =
+            mtl::TextureDescriptor::texture2DDescriptor(format, target.width(), target.height(), false);
         if (sampleCount_ > 1) d.textureType = mtl::TextureType::Type2DMultisample;
         d.sampleCount = sampleCount_;
-        d.storageMode = depthStencilStorageMode_;
+        d.storageMode = storage;
         d.usage = mtl::TextureUsageRenderTarget;
-        if (!matches(depthStencilTexture_, d, deviceId)) {
-            depthStencilTexture_ = makeTexture(d, "depth texture");
-            if (!depthStencilTexture_) return false;
-        }
-    } else {
+        return d;
+    };
+    const auto ensure = [&](std::shared_ptr<mtl::Texture>& texture, const mtl::TextureDescriptor& d,
+                            const char* what) {
+        if (!matches(texture, d, device_->id())) texture = makeTexture(d, what);
+        return texture != nullptr;
+    };
+    if (sampleCount_ == 1) {
+        multisampleColorTexture_.reset();
+    } else if (!ensure(multisampleColorTexture_, attachment(colorPixelFormat_, mtl::StorageMode::Private),
+                       "multisample colour texture")) {
+        return false;
+    }
+    if (depthStencilPixelFormat_ == mtl::PixelFormat::Invalid) {
         depthStencilTexture_.reset();
+    } else if (!ensure(depthStencilTexture_, attachment(depthStencilPixelFormat_, depthStencilStorageMode_),
+                       "depth texture")) {
+        return false;
     }
     return true;
 }

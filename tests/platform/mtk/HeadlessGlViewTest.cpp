@@ -1,0 +1,136 @@
+// The view and the texture loader on the headless GL device: pixels of presented frames and of
+// loaded images read back. Skipped with a message where EGL gives no OpenGL 4.5 context.
+
+#include <gtest/gtest.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mtk/HeadlessMTKView.h"
+#include "platform/mtk/MTKTextureLoader.h"
+#include "platform/mtl/Device.h"
+
+namespace {
+
+using mtk::DrawableSize;
+using mtk::HeadlessMTKView;
+using mtk::MTKView;
+
+// One device for the whole program: its context is current on the test thread.
+const std::shared_ptr<mtl::Device>& glDevice(std::string& why) {
+    static std::string reason;
+    static const std::shared_ptr<mtl::Device> device = [] {
+        auto d = mtl::createHeadlessDevice(&reason);
+        if (d) std::printf("GL device: %s\n", d->name().c_str());
+        else std::printf("no headless GL device: %s\n", reason.c_str());
+        return d;
+    }();
+    why = reason;
+    return device;
+}
+
+#define REQUIRE_GL_DEVICE(device)                                                  \
+    std::string whyNoDevice;                                                       \
+    const std::shared_ptr<mtl::Device> device = glDevice(whyNoDevice);             \
+    if (!device) GTEST_SKIP() << "no OpenGL 4.5 context: " << whyNoDevice
+
+// Clears the frame and presents it; with ownTarget, renders into the renderer's own memoryless
+// multisample texture instead of the view's, as the scene renderer does.
+struct ClearingDelegate : mtk::MTKViewDelegate {
+    std::shared_ptr<mtl::CommandQueue> queue;
+    mtl::ClearColor color;
+    bool ownTarget = false;
+    std::vector<std::string> errors;
+    void drawInMTKView(MTKView& view) override {
+        auto commandBuffer = queue->commandBuffer();
+        if (auto descriptor = view.currentRenderPassDescriptor()) {
+            auto& attachment = descriptor->colorAttachments[0];
+            if (ownTarget) {
+                attachment.texture->setPurgeableState(mtl::PurgeableState::Volatile);
+                mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(
+                    mtl::PixelFormat::BGRA8Unorm, attachment.resolveTexture->width(),
+                    attachment.resolveTexture->height(), false);
+                d.textureType = mtl::TextureType::Type2DMultisample;
+                d.sampleCount = 4;
+                d.usage = mtl::TextureUsageRenderTarget;
+                d.storageMode = mtl::StorageMode::Memoryless;
+                attachment.texture = view.device()->newTexture(d);
+            }
+            attachment.clearColor = color;
+            attachment.storeAction = mtl::StoreAction::MultisampleResolve;
+            if (auto encoder = commandBuffer->renderCommandEncoder(*descriptor)) encoder->endEncoding();
+            commandBuffer->presentDrawable(view.currentDrawable());
+        }
+        commandBuffer->commit();
+        errors.insert(errors.end(), commandBuffer->errors().begin(), commandBuffer->errors().end());
+    }
+    void drawableSizeWillChange(MTKView&, DrawableSize) override {}
+};
+
+// Unorm conversion of the clear colour may round either way: one level of tolerance.
+void expectEveryPixel(const std::vector<std::uint8_t>& bgra, std::size_t count, const std::uint8_t (&want)[4]) {
+    ASSERT_EQ(bgra.size(), count * 4);
+    for (std::size_t i = 0; i < bgra.size(); ++i) {
+        ASSERT_NEAR(bgra[i], want[i % 4], 1) << "pixel " << i / 4 << " channel " << i % 4;
+    }
+}
+
+TEST(HeadlessGlView, PresentedMultisampleFramesReadBackAsTheirClearColour) {
+    REQUIRE_GL_DEVICE(device);
+    HeadlessMTKView view(DrawableSize{64, 48});
+    view.setDevice(device);
+    view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+    view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+    view.setSampleCount(4);
+    ClearingDelegate delegate;
+    delegate.queue = device->newCommandQueue();
+    view.setDelegate(&delegate);
+
+    delegate.color = {0.25, 0.5, 0.75, 1.0};
+    view.draw();
+    EXPECT_EQ(delegate.errors, std::vector<std::string>{});
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+    expectEveryPixel(pixels, 64 * 48, {191, 128, 64, 255});
+
+    // Resized, and through the renderer's own memoryless target resolving into the drawable.
+    view.setDrawableSize({30, 17});
+    delegate.color = {1.0, 0.0, 0.5, 1.0};
+    delegate.ownTarget = true;
+    view.draw();
+    EXPECT_EQ(delegate.errors, std::vector<std::string>{});
+    ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+    expectEveryPixel(pixels, 30 * 17, {128, 0, 255, 255});
+    EXPECT_EQ(view.presentedCount(), 2u);
+}
+
+TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {
+    REQUIRE_GL_DEVICE(device);
+    const int width = 6, height = 4;
+    std::vector<std::uint8_t> rgba(width * height * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 11 + 3);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = static_cast<std::uint8_t>(128 + i);
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &encoded);
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "mtk_gl_loader.webp";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(encoded), static_cast<std::streamsize>(size));
+    WebPFree(encoded);
+
+    std::string error;
+    const auto texture = mtk::MTKTextureLoader(device).newTextureWithContentsOfFile(path.string(), {}, &error);
+    std::filesystem::remove(path);
+    ASSERT_NE(texture, nullptr) << error;
+    std::vector<std::uint8_t> back(rgba.size());
+    ASSERT_TRUE(texture->getBytes(back.data(), width * 4, mtl::Region::make2D(0, 0, width, height), 0, &error))
+        << error;
+    EXPECT_EQ(back, rgba);
+}
+
+}  // namespace
