@@ -16,8 +16,9 @@ namespace engine {
 
 class DrawMeshState {
 public:
-    DrawMeshState(std::shared_ptr<Shader> shader, std::shared_ptr<Blending> blending, std::shared_ptr<DepthMode> depthMode,
-                  CullFace culling, std::optional<VertexAttributesDescriptor> vertexAttributes)
+    DrawMeshState(std::shared_ptr<Shader> shader, std::shared_ptr<Blending> blending,
+                  std::shared_ptr<DepthMode> depthMode, CullFace culling,
+                  std::optional<VertexAttributesDescriptor> vertexAttributes)
         : shader(std::move(shader)),
           blending(std::move(blending)),
           depthMode(std::move(depthMode)),
