@@ -1,6 +1,7 @@
 #include "platform/mtk/MTKTextureLoader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -37,6 +38,11 @@ std::vector<std::uint8_t> reduce(const std::vector<std::uint8_t>& src, std::size
 std::shared_ptr<mtl::Texture> MTKTextureLoader::newTextureWithContentsOfFile(const std::string& path,
                                                                              const MTKTextureLoaderOptions& options,
                                                                              std::string* error) const {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        fail(error, "Cannot read image file " + path + ": it is a folder");
+        return nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fail(error, "Cannot open image file " + path);

@@ -1,6 +1,7 @@
 #pragma once
 // Decodes a still WebP image (lossy or lossless, with or without alpha) to RGBA8 with libwebp.
-// Rows run from the top, tightly packed, which is the layer's upload orientation.
+// Rows run from the top, tightly packed, which is the layer's upload orientation; alpha stays
+// straight (not premultiplied).
 
 #include <cstdint>
 #include <span>

@@ -130,6 +130,7 @@ TEST_F(MTKTextureLoaderTest, FailuresComeBackAsNoTextureAndAReason) {
     const Case cases[] = {
         {"missing", device, (dir / "missing.webp").string(), rendererOptions(),
          "Cannot open image file " + (dir / "missing.webp").string()},
+        {"a folder", device, dir.string(), rendererOptions(), "Cannot read image file " + dir.string() + ": it is a folder"},
         {"empty", device, empty, rendererOptions(), "Cannot decode image: WebP data is empty (" + empty + ")"},
         {"garbage", device, garbage, rendererOptions(), "Cannot decode image: not a WebP image (" + garbage + ")"},
         {"sRGB", device, good, srgb,
