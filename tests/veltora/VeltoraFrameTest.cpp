@@ -202,6 +202,24 @@ TEST_F(VeltoraFrame, PlanesCircleAroundTheirCentres) {
     }
 }
 
+TEST_F(VeltoraFrame, AfterAPauseTheNextFrameCatchesUp) {
+    warmUp();
+    flightAt(14500.0);
+    const Vec3 plane1 = tree.planes[0]->transform->translation;
+    // 100 s without frames: the flight ends its pass and turns round; the planes make the whole gap
+    // (1.25 of plane 1's 80 s circle, so a quarter turn from where it was).
+    ScriptedRandom draws({0.0f});
+    flightAt(114500.0);
+    EXPECT_EQ(draws.used(), 0u);
+    EXPECT_TRUE(onPair(0));
+    EXPECT_EQ(timer(), 0.0f);
+    EXPECT_TRUE(camera().reverse);
+    EXPECT_EQ(camera().cameraPosition(), pair(0).end.position);
+    const Vec3& now = tree.planes[0]->transform->translation;
+    const float turned = std::atan2(now.x(), now.y()) - std::atan2(plane1.x(), plane1.y());
+    EXPECT_NEAR(std::remainder(turned, 2.0f * VeltoraScene::PIf), 0.5f * VeltoraScene::PIf, 1e-3f);
+}
+
 TEST_F(VeltoraFrame, PlanePositionFormula) {
     Vec3 v(5.0f, 5.0f, 7.0f);
     scene.updatePlanePosition(0.0f, 0.0f, 0.0f, v);
