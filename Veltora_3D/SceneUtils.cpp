@@ -1,6 +1,7 @@
 #include "Veltora_3D/SceneUtils.h"
 
 #include "Veltora_3D/Utilities.h"
+#include "platform/mtl/Device.h"
 
 namespace app {
 
@@ -74,6 +75,51 @@ mtl::RenderPipelineDescriptor renderPipelineDescriptorFor(const engine::DrawMesh
     d.depthAttachmentPixelFormat = withDepth ? mtl::PixelFormat::Depth32Float : mtl::PixelFormat::Invalid;
     if (label) d.label = *label;
     return d;
+}
+
+}  // namespace app
+
+namespace app {
+
+std::shared_ptr<mtl::SamplerState> createSamplerState(const engine::Texture& texture, mtl::Device& device) {
+    std::string error;
+    auto sampler = device.newSamplerState(samplerDescriptorFor(texture), &error);
+    if (!sampler) fatalStop("Cannot create sampler state.");
+    return sampler;
+}
+
+std::shared_ptr<mtl::DepthStencilState> createDepthStencilState(const engine::DepthMode& depthMode,
+                                                                mtl::Device& device) {
+    std::string error;
+    auto state = device.newDepthStencilState(depthStencilDescriptorFor(depthMode), &error);
+    if (!state) fatalStop("Cannot create depth stencil state: " + error);
+    return state;
+}
+
+namespace {
+
+std::shared_ptr<mtl::RenderPipelineState> makePipeline(const mtl::RenderPipelineDescriptor& descriptor,
+                                                       mtl::Device& device) {
+    std::string error;
+    auto state = device.newRenderPipelineState(descriptor, &error);
+    if (!state) fatalStop("Cannot create render pipeline state: " + error);
+    return state;
+}
+
+}  // namespace
+
+std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineState(
+    const engine::DrawMeshState& state, const std::shared_ptr<mtl::Function>& vertexFunction,
+    const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device, const std::optional<std::string>& label) {
+    return makePipeline(renderPipelineDescriptorFor(state, vertexFunction, fragmentFunction, label, 4, true), device);
+}
+
+std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineStateNoDepth(
+    const engine::DrawMeshState& state, const std::shared_ptr<mtl::Function>& vertexFunction,
+    const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device, const std::optional<std::string>& label,
+    std::size_t sampleCount) {
+    return makePipeline(
+        renderPipelineDescriptorFor(state, vertexFunction, fragmentFunction, label, sampleCount, false), device);
 }
 
 }  // namespace app

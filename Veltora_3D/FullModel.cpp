@@ -1,0 +1,38 @@
+#include "Veltora_3D/FullModel.h"
+
+#include "Veltora_3D/Utilities.h"
+#include "Veltora_3D/renderer/BundleLoaders.h"
+#include "Veltora_3D/renderer/BundleResources.h"
+#include "Veltora_3D/renderer/ResourceFormats.h"
+
+namespace app {
+
+FullModel::FullModel(std::string_view relative, std::string root) : resourcesRoot(std::move(root)) {
+    ModelPath p = splitModelPath(relative);
+    filename = std::move(p.filename);
+    path = std::move(p.path);
+}
+
+void FullModel::load(mtl::Device& device) {
+    if (vertexBuffer && indexBuffer) {
+        vertexBuffer.reset();
+        indexBuffer.reset();
+    }
+    const std::string base = path + "/" + filename;
+    try {
+        vertexBuffer = loadBufferFromBundle(base + "-strides.bin", resourcesRoot, device);
+        const std::string indexName = base + "-indices.bin";
+        indexBuffer = loadBufferFromBundle(indexName, resourcesRoot, device);
+        if (!indexBuffer)
+            throw InvalidResourceError{{"Invalid resource " + BundleResources::relativePath(indexName, "", resourcesRoot) +
+                                        ": the index file is empty"}};
+    } catch (const InvalidResourceError& e) {
+        fatalStop("Cannot create model buffers: " + filename + " (" + e.description + ")");
+    } catch (const RuntimeError&) {
+        fatalStop("Cannot create model buffers: " + filename);
+    }
+    if (vertexBuffer) vertexBuffer->setLabel(filename + "-strides");
+    indexBuffer->setLabel(filename + "-indices");
+}
+
+}  // namespace app

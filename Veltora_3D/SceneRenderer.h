@@ -1,0 +1,131 @@
+// The GPU executor of one engine Scene. Construction takes the system default device, loads every
+// resource the scene names (shaders, meshes, textures with samplers, the vignette model), writes the
+// ids back and initialises the scene; each frame then tells the scene the viewport size and the time,
+// walks its command tree and encodes it into one command buffer that is committed without waiting.
+//
+// Decisions: a renderer is made only through make<R>(), since loading calls the subclass's
+// shadersUniformsTable(), which a C++ constructor cannot reach. Every uniform is copied into the
+// encoder as inline bytes, so nothing written by the CPU during a frame is in use by the GPU; the
+// caches (pipelines by state object, blur targets by id, quads by id and blending) make a steady
+// frame allocate nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Veltora_3D/FullModel.h"
+#include "Veltora_3D/GaussianBlurRenderPass.h"
+#include "Veltora_3D/renderer/FullscreenQuad.h"
+#include "Veltora_3D/renderer/ShaderFunctions.h"
+#include "Veltora_3D/renderer/ShaderUniforms.h"
+#include "engine/Blending.h"
+#include "engine/DrawMeshState.h"
+#include "engine/Scene.h"
+#include "engine/commands/BlurredPassCommand.h"
+#include "engine/commands/DrawBlurredCommand.h"
+#include "engine/commands/DrawMeshCommand.h"
+#include "engine/commands/MainPassCommand.h"
+#include "engine/commands/VignetteCommand.h"
+#include "platform/mtk/MTKView.h"
+#include "platform/mtl/Mtl.h"
+
+namespace app {
+
+class SceneRenderer : public mtk::MTKViewDelegate {
+protected:
+    // Only make() can construct a renderer, so none exists without its resources.
+    class Key {
+        Key() = default;
+        friend class SceneRenderer;
+    };
+
+public:
+    SceneRenderer(Key, mtk::MTKView& view, std::shared_ptr<engine::Scene> scene, std::string resourcesRoot);
+    ~SceneRenderer() override;
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Constructs R (view, scene, resourcesRoot), then loads: shaders, meshes, textures, the
+    // vignette; calls the scene's initialize and sets loaded.
+    template <typename R>
+    static std::unique_ptr<R> make(mtk::MTKView& view, std::shared_ptr<engine::Scene> scene,
+                                   std::string resourcesRoot) {
+        auto renderer = std::make_unique<R>(Key{}, view, std::move(scene), std::move(resourcesRoot));
+        renderer->loadAll();
+        return renderer;
+    }
+
+    void drawInMTKView(mtk::MTKView& view) override;
+    void drawableSizeWillChange(mtk::MTKView& view, mtk::DrawableSize size) override;
+
+    // The layout table of the scene's shaders; the base has none and stops with "Not implemented".
+    virtual const ShadersUniformsTable& shadersUniformsTable() const;
+
+    void renderFrame(mtk::MTKView& view);
+
+    std::shared_ptr<mtl::Device> device;
+    std::shared_ptr<mtl::CommandQueue> commandQueue;
+    const std::shared_ptr<engine::Scene> scene;
+    std::string resourcesRoot;
+    mtl::ClearColor clearColor{1.0, 0.0, 0.0, 1.0};
+    std::array<std::uint16_t, 4> colorVignette0_fp16{};
+    std::array<std::uint16_t, 4> colorVignette1_fp16{};
+    std::vector<FullModel> models;
+    std::vector<std::shared_ptr<mtl::Texture>> textures;
+    std::vector<std::shared_ptr<mtl::SamplerState>> samplers;
+    std::vector<std::optional<ShaderFunctions>> shaders;
+    ShadersUniformsTable shadersUniforms;
+    std::optional<FullModel> fmVignette;
+    std::optional<RenderPipelineStateWithDepth> vignettePipelineStateWithDepth;
+    std::array<float, 128> valueFp32{};
+    std::array<std::uint16_t, 128> valueFp16{};
+    std::array<std::int32_t, 128> valueInt32{};
+    std::array<std::int16_t, 128> valueInt16{};
+    std::unordered_map<std::shared_ptr<engine::DrawMeshState>, RenderPipelineStateWithDepth> pipelinesCache;
+    // Keyed by blurred-draw id and blending object, so draws sharing an id keep their own blending.
+    std::map<std::pair<std::int32_t, std::shared_ptr<engine::Blending>>, FullscreenQuad> fullscreenQuadsCache;
+    std::unordered_map<std::int32_t, std::shared_ptr<GaussianBlurRenderPass>> blurredPassesCache;
+    std::shared_ptr<GaussianBlurRenderPass> activeBlurredPass;
+    std::shared_ptr<engine::DrawMeshState> activeState;
+    std::shared_ptr<mtl::DepthStencilState> activeDepthStencilState;
+    std::array<std::shared_ptr<mtl::Texture>, 8> activeFragmentTextures{};
+    std::array<std::shared_ptr<mtl::SamplerState>, 8> activeFragmentSamplers{};
+    std::array<std::shared_ptr<mtl::Texture>, 8> activeVertexTextures{};
+    std::shared_ptr<mtl::Texture> textureMsaa;
+
+protected:
+    virtual void loadVignette();
+    virtual void loadMeshes();
+    virtual void loadTextures();
+    virtual void loadShaders();
+
+    void processCommands(const engine::CommandList& commands, mtk::MTKView& view, mtl::CommandBuffer& commandBuffer);
+    void renderMainPass(const engine::MainPassCommand& pass, mtk::MTKView& view, mtl::CommandBuffer& commandBuffer);
+    void renderBlurredPass(const engine::BlurredPassCommand& pass, mtl::CommandBuffer& commandBuffer);
+    void applyClearCommands(const engine::CommandList& commands, mtl::RenderPassDescriptor& descriptor);
+    void encodeDrawCommands(const engine::CommandList& commands, mtl::RenderCommandEncoder& encoder);
+    void resetBindingCaches();
+
+    void drawMesh(const engine::DrawMeshCommand& command, mtl::RenderCommandEncoder& encoder);
+    void setUniforms(const engine::DrawMeshCommand& command, mtl::RenderCommandEncoder& encoder);
+    void drawVignette(const engine::VignetteCommand& command, mtl::RenderCommandEncoder& encoder);
+    void drawBlurred(const engine::DrawBlurredCommand& command, const std::shared_ptr<engine::Command>& owner,
+                     mtl::RenderCommandEncoder& encoder);
+
+private:
+    void loadAll();
+    mtk::MTKView* view_;
+};
+
+RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Function>& vertexFunction,
+                                                  const std::shared_ptr<mtl::Function>& fragmentFunction,
+                                                  mtl::Device& device);
+
+}  // namespace app

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "Veltora_3D/Utilities.h"
+#include "support/NullRendererTest.h"
+
+namespace {
+
+using fixtures::NullRendererTest;
+
+using RendererLoadingTest = NullRendererTest;
+
+TEST_F(RendererLoadingTest, ShadersMeshesAndTexturesGetTheirPositionsAsIds) {
+    auto a = addShader("Color");
+    auto missing = addShader("Missing", false);
+    auto c = addShader("Diffuse");
+    auto m0 = addMesh("sky");
+    auto m1 = addMesh("stars");
+    auto t2d = addAstcTexture("sky-night");
+    auto t1d = std::make_shared<engine::Texture>();
+    t1d->type = engine::TextureType::TEX_1D;
+    t1d->id = 42;
+    scene->textures.push_back(t1d);
+    auto cube = addAstcTexture("cubemaps/1/sky", engine::TextureType::CUBEMAP);
+    auto& r = renderer();
+
+    EXPECT_EQ(a->id, 0);
+    EXPECT_EQ(missing->id, 1);
+    EXPECT_EQ(c->id, 2);
+    ASSERT_EQ(r.shaders.size(), 3u);
+    EXPECT_TRUE(r.shaders[0].has_value());
+    EXPECT_FALSE(r.shaders[1].has_value());  // keeps its slot
+    EXPECT_EQ(r.shaders[2]->vertexFunction->name(), "vertexShaderDiffuse");
+    EXPECT_EQ(m0->id, 0);
+    EXPECT_EQ(m1->id, 1);
+    ASSERT_EQ(r.models.size(), 2u);
+    EXPECT_EQ(r.models[1].filename, "stars");
+    EXPECT_EQ(t2d->id, 0);
+    EXPECT_EQ(t1d->id, 42);  // not loaded, no id
+    EXPECT_EQ(cube->id, 1);
+    ASSERT_EQ(r.textures.size(), 2u);
+    ASSERT_EQ(r.samplers.size(), 2u);
+    EXPECT_EQ(r.textures[1]->textureType(), mtl::TextureType::TypeCube);
+    EXPECT_EQ(r.textures[1]->label(), "cubemap cubemaps/1/sky.astc");
+    EXPECT_EQ(r.textures[0]->label(), "sky-night.astc");
+    EXPECT_EQ(r.models[0].vertexBuffer->label(), "sky-strides");
+    EXPECT_EQ(r.models[0].indexBuffer->label(), "sky-indices");
+}
+
+TEST_F(RendererLoadingTest, EmptySceneStillInitializesAfterSettingTheBackend) {
+    auto& r = renderer();
+    EXPECT_TRUE(r.textures.empty());
+    EXPECT_TRUE(r.samplers.empty());
+    EXPECT_TRUE(r.models.empty());
+    EXPECT_EQ(scene->initializeCalls, 1);
+    EXPECT_EQ(scene->backendAtInitialize, engine::BackendMode::METAL);
+    EXPECT_TRUE(scene->loaded);
+    EXPECT_EQ(view.delegate(), &r);
+    EXPECT_FALSE(view.framebufferOnly());
+    EXPECT_EQ(view.device(), gpu.device);
+    ASSERT_TRUE(r.fmVignette.has_value());
+    EXPECT_EQ(r.fmVignette->path, "models");
+    EXPECT_EQ(r.fmVignette->indexBuffer->length(), 12u);
+    EXPECT_TRUE(r.vignettePipelineStateWithDepth.has_value());
+}
+
+TEST_F(RendererLoadingTest, MissingVignetteShaderLeavesNoPipeline) {
+    libraryNames = {"FullscreenQuad"};
+    auto& r = renderer();
+    EXPECT_FALSE(r.vignettePipelineStateWithDepth.has_value());
+    EXPECT_TRUE(scene->loaded);
+}
+
+TEST_F(RendererLoadingTest, VignettePipelineMultipliesWithoutDepth) {
+    auto& r = renderer();
+    const auto& d = r.vignettePipelineStateWithDepth->renderPipelineState->descriptor();
+    const auto& c = d.colorAttachments[0];
+    EXPECT_TRUE(c.blendingEnabled);
+    EXPECT_EQ(c.sourceRGBBlendFactor, mtl::BlendFactor::Zero);
+    EXPECT_EQ(c.destinationRGBBlendFactor, mtl::BlendFactor::SourceColor);
+    EXPECT_EQ(c.sourceAlphaBlendFactor, mtl::BlendFactor::Zero);
+    EXPECT_EQ(d.rasterSampleCount, 4u);
+    EXPECT_EQ(d.depthAttachmentPixelFormat, mtl::PixelFormat::Depth32Float);
+    ASSERT_TRUE(d.vertexDescriptor.has_value());
+    EXPECT_EQ(d.vertexDescriptor->attributes[0].format, mtl::VertexFormat::Half2);
+    EXPECT_EQ(d.vertexDescriptor->attributes[1].format, mtl::VertexFormat::UCharNormalized);
+    EXPECT_EQ(d.vertexDescriptor->attributes[1].offset, 6u);
+    EXPECT_EQ(d.vertexDescriptor->layouts[0].stride, 8u);
+    EXPECT_EQ(r.vignettePipelineStateWithDepth->depthState->descriptor().depthCompareFunction,
+              mtl::CompareFunction::Always);
+    EXPECT_EQ(r.vignettePipelineStateWithDepth->cullMode, mtl::CullMode::None);
+}
+
+TEST_F(RendererLoadingTest, TexturesOfEveryLoaderGetSamplersAtTheirIndex) {
+    auto mip = std::make_shared<engine::Texture>();
+    mip->fileName = "flare";
+    mip->format = engine::TextureFormat::ASTC;
+    mip->mipmaps = 3;
+    mip->minFilter = mip->magFilter = engine::TextureFiltering::LINEAR_MIPMAP_LINEAR;
+    for (int level = 0; level <= 3; ++level)
+        bundle.write("scene/textures/flare_" + std::to_string(level) + ".astc", fixtures::astcFile(4, 4, 8 >> level, 8 >> level));
+    auto raw = std::make_shared<engine::Texture>();
+    raw->fileName = "noise.rgba.fp16";
+    raw->format = engine::TextureFormat::RGBA16F;
+    raw->width = 133;
+    raw->height = 4;
+    raw->wrapping = engine::TextureWrapping::CLAMP_TO_EDGE;
+    bundle.write("scene/textures/noise.rgba.fp16", fixtures::rawHalfImage(133, 4, 1, 0, 0, 1));
+    scene->textures = {mip, raw};
+    auto& r = renderer();
+    ASSERT_EQ(r.textures.size(), 2u);
+    EXPECT_EQ(r.textures[0]->mipmapLevelCount(), 4u);
+    EXPECT_EQ(r.textures[0]->label(), "flare.astc");
+    EXPECT_EQ(r.samplers[0]->descriptor().mipFilter, mtl::SamplerMipFilter::Linear);
+    EXPECT_EQ(r.textures[1]->pixelFormat(), mtl::PixelFormat::RGBA16Float);
+    ASSERT_TRUE(r.textures[1]->buffer());
+    EXPECT_EQ(r.textures[1]->bufferBytesPerRow(), 1280u);
+    EXPECT_EQ(r.textures[1]->buffer()->length(), 5120u);
+    EXPECT_EQ(r.textures[1]->label(), "noise.rgba.fp16");
+    EXPECT_EQ(r.textures[1]->buffer()->label(), "noise.rgba.fp16");
+    EXPECT_EQ(r.samplers[1]->descriptor().sAddressMode, mtl::SamplerAddressMode::ClampToEdge);
+    EXPECT_EQ(r.samplers[1]->descriptor().mipFilter, mtl::SamplerMipFilter::NotMipmapped);
+}
+
+using RendererLoadingDeathTest = NullRendererTest;
+
+TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
+    struct Case {
+        const char* what;
+        std::function<void(NullRendererTest&)> setUp;
+        const char* message;
+    } cases[] = {
+        {"missing texture",
+         [](NullRendererTest& t) {
+             auto tex = std::make_shared<engine::Texture>();
+             tex->fileName = "sky-night";
+             tex->format = engine::TextureFormat::ASTC;
+             t.scene->textures.push_back(tex);
+         },
+         "Fatal error: Cannot load texture sky-night\n"},
+        {"truncated ASTC",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("sky-night");
+             t.bundle.write("scene/textures/sky-night.astc", fixtures::astcFile(4, 4, 8, 8, 40));
+         },
+         "Fatal error: Cannot load texture sky-night \\(Invalid resource scene/textures/sky-night.astc: file has 56 "
+         "bytes, a 8x8 ASTC image needs 80\\)"},
+        {"block width 0",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("sky-night");
+             t.bundle.write("scene/textures/sky-night.astc", fixtures::astcFile(0, 4, 8, 8, 64));
+         },
+         "Cannot load texture sky-night \\(Invalid resource scene/textures/sky-night.astc: ASTC block size 0x4\\)"},
+        {"block size without a format",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("sky-night");
+             t.bundle.write("scene/textures/sky-night.astc", fixtures::astcFile(8, 7, 8, 8));
+         },
+         "ASTC block size 8x7 has no pixel format"},
+        {"mip level of the wrong size",
+         [](NullRendererTest& t) {
+             auto tex = std::make_shared<engine::Texture>();
+             tex->fileName = "flare";
+             tex->format = engine::TextureFormat::ASTC;
+             tex->mipmaps = 1;
+             t.bundle.write("scene/textures/flare_0.astc", fixtures::astcFile(4, 4, 8, 8));
+             t.bundle.write("scene/textures/flare_1.astc", fixtures::astcFile(4, 4, 8, 8));
+             t.scene->textures.push_back(tex);
+         },
+         "Cannot load texture flare \\(Invalid resource scene/textures/flare_1.astc: mip level 1 is 8x8, the "
+         "texture needs 4x4\\)"},
+        {"more mip levels than the texture has",
+         [](NullRendererTest& t) {
+             auto tex = std::make_shared<engine::Texture>();
+             tex->fileName = "flare";
+             tex->format = engine::TextureFormat::ASTC;
+             tex->mipmaps = 4;
+             t.bundle.write("scene/textures/flare_0.astc", fixtures::astcFile(4, 4, 8, 8));
+             t.scene->textures.push_back(tex);
+         },
+         "5 mip levels do not fit a 8x8 texture"},
+        {"missing cube face",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("cubemaps/1/sky", engine::TextureType::CUBEMAP);
+             std::filesystem::remove(t.bundle.root() / "scene/textures/cubemaps/1/sky-negy.astc");
+         },
+         "Fatal error: Cannot load texture cubemaps/1/sky\n"},
+        {"cube face of another size",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("sky", engine::TextureType::CUBEMAP);
+             t.bundle.write("scene/textures/sky-posz.astc", fixtures::astcFile(4, 4, 4, 4));
+         },
+         "Invalid resource scene/textures/sky-posz.astc: cube face is 4x4, the cube is 8x8"},
+        {"raw image shorter than its size",
+         [](NullRendererTest& t) {
+             auto tex = std::make_shared<engine::Texture>();
+             tex->fileName = "noise";
+             tex->format = engine::TextureFormat::RGBA16F;
+             tex->width = 4;
+             tex->height = 4;
+             t.bundle.write("scene/textures/noise", fixtures::rawHalfImage(4, 3, 0, 0, 0, 0));
+             t.scene->textures.push_back(tex);
+         },
+         "Cannot load texture noise \\(Invalid resource noise: file has 96 bytes, a 4x4 half-float image needs 128\\)"},
+        {"unsupported 2D format",
+         [](NullRendererTest& t) {
+             auto tex = std::make_shared<engine::Texture>();
+             tex->fileName = "hdr";
+             tex->format = engine::TextureFormat::RGB16F;
+             t.scene->textures.push_back(tex);
+         },
+         "Cannot load texture hdr \\(the format RGB16F is not supported\\)"},
+        {"missing model",
+         [](NullRendererTest& t) { t.scene->meshes.push_back(std::make_shared<engine::Mesh>("sky", std::nullopt)); },
+         "Fatal error: Cannot create model buffers: sky\n"},
+        {"empty index file",
+         [](NullRendererTest& t) {
+             t.addMesh("sky");
+             t.bundle.write("scene/models/sky-indices.bin", {});
+         },
+         "Cannot create model buffers: sky \\(Invalid resource scene/models/sky-indices.bin: the index file is "
+         "empty\\)"},
+        {"missing vignette model",
+         [](NullRendererTest& t) { std::filesystem::remove(t.bundle.root() / "models/vignette-round-vntao-strides.bin"); },
+         "Cannot create model buffers: vignette-round-vntao"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                c.setUp(*this);
+                renderer();
+            },
+            ::testing::ExitedWithCode(app::kFatalExitStatus), c.message);
+    }
+}
+
+TEST_F(RendererLoadingDeathTest, WithoutGpuTheRendererStops) {
+    mtl::setSystemDefaultDeviceFactory([] { return std::shared_ptr<mtl::Device>(); });
+    EXPECT_EXIT(renderer(), ::testing::ExitedWithCode(app::kFatalExitStatus), "Fatal error: GPU not available");
+}
+
+TEST_F(RendererLoadingDeathTest, TheBaseRendererHasNoLayoutTable) {
+    fixtures::writeShaderLibrary(bundle.root() / "shaders", libraryNames);
+    mtl::setDefaultLibraryDirectory((bundle.root() / "shaders").string());
+    EXPECT_EXIT(fixtures::makeRenderer<app::SceneRenderer>(view, scene), ::testing::ExitedWithCode(app::kFatalExitStatus),
+                "Fatal error: Not implemented");
+}
+
+}  // namespace
