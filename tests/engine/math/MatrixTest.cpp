@@ -320,9 +320,9 @@ TEST(Matrix, IdentityScaleAndTranslate) {
     }
 
     // A destination too short is written up to the first missing element.
-    std::vector<float> shortDest(10, 0.0f);
+    std::vector<float> shortDest(10, 5.0f);
     EXPECT_THROW(Matrix::setIdentityM(shortDest, 0), IndexOutOfRangeError);
-    EXPECT_EQ(shortDest[0], 0.0f);
+    EXPECT_EQ(shortDest, std::vector<float>(10, 0.0f));
     EXPECT_THROW(Matrix::scaleM(shortDest, 0, 1.0f, 1.0f, 1.0f), IndexOutOfRangeError);
 }
 
