@@ -1,16 +1,444 @@
-// Placeholder until the OpenGL backend lands: no gl device can be made yet.
-#include "platform/mtl/Device.h"
+// The gl backend: a Device on OpenGL 4.5 core (libepoxy, direct state access) that replays
+// committed command buffers. Metal's behaviour on GL, decided once here:
+// - glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE): clip depth 0..1 and clip y = +1 at row 0 of the
+//   target; uploads and read-back also take row 0 as the top, so texture coordinate v = 0 is the
+//   top row as in Metal. Only on-screen presentation (presentTexture) flips.
+// - Winding: Metal's front faces are judged in the same clip-space orientation as GL's, so
+//   counter-clockwise maps to GL_CCW. A fresh encoder starts with Metal's defaults: no culling,
+//   clockwise front faces, depth "always" without writes.
+// - The depth test stays enabled; "always, write" is GL_ALWAYS with the depth mask on (disabling
+//   the test would also disable writes). A pass without depth attachment simply has no depth.
+// - Load and store actions: a clear forces the write masks on (scissor is never enabled) and uses
+//   glClearNamedFramebuffer*; the viewport is the attachment size for each pass; multisample
+//   resolve is a glBlitNamedFramebuffer(GL_NEAREST) at the end of the pass; don't-care contents
+//   are invalidated. Memoryless textures are renderbuffers: never loaded, stored or sampled.
+// - BGRA8Unorm is stored as GL_RGBA8, uploaded from and read back as GL_BGRA.
+// - Inline bytes go into one persistently mapped uniform-buffer ring, each block at the uniform
+//   offset alignment and padded with zeros to 16 bytes, bound with glBindBufferRange: vertex index
+//   i at binding i, fragment index i at binding 8 + i. 16-bit floats and integers travel as they
+//   are and are unpacked in GLSL (ShaderPrelude.glsl has the whole GLSL-side convention).
+// - Texture units: fragment slot i is unit i with the encoder's fragment sampler i, or the fixed
+//   sampler for a cube map or a slot without a sampler; vertex slot i is unit 8 + i and fragment
+//   slot i is also unit 16 + i, both with the layer's fixed sampler, so a unit never samples with
+//   whatever sampler a previous draw left there. Seamless cube maps are on; point size comes from
+//   the vertex program; primitive restart uses the fixed index as in Metal.
+// - Vertex and index buffers stay bound across pipeline changes, as in Metal: one vertex array
+//   object takes each pipeline's attribute formats and the encoder's buffers with its strides.
+// - ASTC is uploaded compressed with GL_KHR_texture_compression_astc_ldr; without it (or with
+//   VELTORA_MTL_NO_ASTC=1) it is decoded on the CPU to RGBA8, with one warning line per device.
+// - A linear texture over a buffer copies the buffer's texels when it is made.
+// Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
+// and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/mtl/gl/GlBackend.h"
+
+namespace mtl::gl {
+namespace {
+
+std::size_t roundUp(std::size_t value, std::size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+class GlDevice final : public Device {
+public:
+    explicit GlDevice(std::shared_ptr<GlContext> context, bool adopted)
+        : core_(std::make_shared<GlCore>(std::move(context))), adopted_(adopted) {
+        core_->makeCurrent();
+        core_->resetState();
+    }
+    ~GlDevice() override { core_->makeCurrent(); }
+
+    std::string name() const override {
+        return core_->context->renderer() + ", OpenGL " + core_->context->version();
+    }
+    bool isNull() const override { return false; }
+    bool supportsCompressedAstc() const override { return core_->context->hasAstc(); }
+    DeviceCounters counters() const override { return core_->counters; }
+
+    bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
+                        std::string* error) override;
+    void execute(const CommandBuffer& commandBuffer) override;
+
+protected:
+    std::shared_ptr<Buffer> makeBuffer(const void* bytes, std::size_t length, StorageMode mode,
+                                       std::string* error) override {
+        bool ok = false;
+        auto buffer = std::make_shared<GlBuffer>(core_, id(), bytes, length, mode, ok);
+        if (!ok) {
+            setError(error, "Cannot create buffer of " + std::to_string(length) + " bytes: the GL buffer could not be made");
+            return nullptr;
+        }
+        return buffer;
+    }
+    std::shared_ptr<Texture> makeTexture(const TextureDescriptor& d, std::string* error) override {
+        auto texture = std::make_shared<GlTexture>(core_, id(), d);
+        if (!texture->create(error)) return nullptr;
+        if (pixelFormatInfo(d.pixelFormat).compressed && !core_->context->hasAstc() && !warnedAstc_) {
+            warnedAstc_ = true;
+            std::fprintf(stderr, "mtl: this OpenGL context has no ASTC support; ASTC textures are decoded on the CPU\n");
+        }
+        return texture;
+    }
+    std::shared_ptr<SamplerState> makeSamplerState(const SamplerDescriptor& d, std::string*) override {
+        return std::make_shared<GlSamplerState>(core_, id(), d);
+    }
+    std::shared_ptr<DepthStencilState> makeDepthStencilState(const DepthStencilDescriptor& d, std::string*) override {
+        return std::make_shared<GlDepthStencilState>(id(), d);
+    }
+    std::shared_ptr<RenderPipelineState> makeRenderPipelineState(const RenderPipelineDescriptor& d,
+                                                                 std::string* error) override {
+        auto pipeline = std::make_shared<GlRenderPipelineState>(core_, id(), d);
+        if (!pipeline->build(error)) return nullptr;
+        return pipeline;
+    }
+
+private:
+    // What the open encoder has set, during replay.
+    struct EncoderState {
+        Winding winding = Winding::Clockwise;
+        CullMode cull = CullMode::None;
+        const GlRenderPipelineState* pipeline = nullptr;
+        const DepthStencilState* depth = nullptr;  // none: always, without writes
+        struct VertexBuffer {
+            const GlBuffer* buffer = nullptr;
+            std::size_t offset = 0;
+        };
+        std::array<VertexBuffer, MAX_SLOTS> vertexBuffers{};
+        struct Bytes {
+            std::size_t offset = 0, size = 0;
+            bool set = false;
+        };
+        std::array<Bytes, MAX_SLOTS> vertexBytes{}, fragmentBytes{};
+        std::array<const GlTexture*, MAX_SLOTS> fragmentTextures{}, vertexTextures{};
+        std::array<const GlSamplerState*, MAX_SLOTS> fragmentSamplers{};
+    };
+
+    void stageBytes(const CommandBuffer& commandBuffer);
+    void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
+    void applyDrawState(const EncoderState& s);
+    void forceWriteMasks();
+
+    std::shared_ptr<GlCore> core_;
+    bool adopted_;
+    bool warnedAstc_ = false;
+    std::vector<std::size_t> ringOffsets_;  // per call of the buffer being replayed
+};
+
+void GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
+    const auto calls = commandBuffer.calls();
+    ringOffsets_.resize(calls.size());
+    const std::size_t alignment = core_->context->uniformAlignment();
+    std::size_t total = 0;
+    for (const RecordedCall& c : calls) {
+        if (c.kind == CallKind::SetVertexBytes || c.kind == CallKind::SetFragmentBytes) {
+            total += roundUp(roundUp(c.bytesLength, 16), alignment);
+        }
+    }
+    if (total == 0) return;
+    const std::size_t base = core_->reserveBytes(total);
+    std::size_t at = base;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const RecordedCall& c = calls[i];
+        if (c.kind != CallKind::SetVertexBytes && c.kind != CallKind::SetFragmentBytes) continue;
+        const std::size_t padded = roundUp(c.bytesLength, 16);
+        std::memcpy(core_->ringMemory + at, commandBuffer.bytes(c).data(), c.bytesLength);
+        std::memset(core_->ringMemory + at + c.bytesLength, 0, padded - c.bytesLength);
+        ringOffsets_[i] = at;
+        at += roundUp(padded, alignment);
+    }
+    core_->fenceBytes(base, base + total);
+}
+
+void GlDevice::execute(const CommandBuffer& commandBuffer) {
+    core_->makeCurrent();
+    // Whoever else draws on an adopted context may have changed anything.
+    if (adopted_) core_->resetState();
+    ++core_->counters.commits;
+    stageBytes(commandBuffer);
+    for (const RecordedPass& pass : commandBuffer.passes()) executePass(commandBuffer, pass);
+}
+
+void GlDevice::forceWriteMasks() {
+    GlCore& c = *core_;
+    c.update(c.state.colorMask, std::uint32_t{ColorWriteMaskAll}, [] { glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
+    c.update(c.state.depthMask, true, [] { glDepthMask(GL_TRUE); });
+}
+
+void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass) {
+    GlCore& c = *core_;
+    const RenderPassDescriptor& d = pass.descriptor;
+    const auto& ca = d.colorAttachments[0];
+    const auto& da = d.depthAttachment;
+    const auto* colour = static_cast<const GlTexture*>(ca.texture.get());
+    const auto* depth = static_cast<const GlTexture*>(da.texture.get());
+    std::string problem;
+    const GLuint fbo = c.framebuffer(colour, ca.level, ca.slice, depth, da.level, da.slice, problem);
+    if (fbo == 0) {
+        reportMisuse("pass \"" + pass.label + "\" skipped: " + problem);
+        return;
+    }
+    ++c.counters.passes;
+    c.update(c.state.drawFramebuffer, fbo, [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo); });
+    const Texture& sized = colour ? static_cast<const Texture&>(*colour) : *depth;
+    const std::size_t level = colour ? ca.level : da.level;
+    const auto w = static_cast<GLint>(sized.levelWidth(level)), h = static_cast<GLint>(sized.levelHeight(level));
+    c.update(c.state.viewport, std::array<GLint, 4>{0, 0, w, h}, [&] { glViewport(0, 0, w, h); });
+
+    // Load actions.
+    if (colour && ca.loadAction == LoadAction::Clear) {
+        forceWriteMasks();
+        const GLfloat rgba[4] = {static_cast<GLfloat>(ca.clearColor.red), static_cast<GLfloat>(ca.clearColor.green),
+                                 static_cast<GLfloat>(ca.clearColor.blue), static_cast<GLfloat>(ca.clearColor.alpha)};
+        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, rgba);
+        ++c.counters.apiCalls;
+    }
+    if (depth && da.loadAction == LoadAction::Clear) {
+        forceWriteMasks();
+        const GLfloat value = static_cast<GLfloat>(da.clearDepth);
+        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &value);
+        ++c.counters.apiCalls;
+    }
+
+    EncoderState s;
+    const auto calls = commandBuffer.calls(pass);
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        const RecordedCall& call = calls[k];
+        switch (call.kind) {
+            case CallKind::SetFrontFacingWinding: s.winding = call.winding; break;
+            case CallKind::SetCullMode: s.cull = call.cullMode; break;
+            case CallKind::SetRenderPipelineState:
+                s.pipeline = static_cast<const GlRenderPipelineState*>(call.pipelineState.get());
+                break;
+            case CallKind::SetDepthStencilState: s.depth = call.depthStencilState.get(); break;
+            case CallKind::SetVertexBuffer:
+                s.vertexBuffers[call.index] = {static_cast<const GlBuffer*>(call.buffer.get()), call.offset};
+                break;
+            case CallKind::SetVertexBytes:
+            case CallKind::SetFragmentBytes: {
+                auto& slots = call.kind == CallKind::SetVertexBytes ? s.vertexBytes : s.fragmentBytes;
+                slots[call.index] = {ringOffsets_[pass.firstCall + k], roundUp(call.bytesLength, 16), true};
+                break;
+            }
+            case CallKind::SetVertexTexture:
+                s.vertexTextures[call.index] = static_cast<const GlTexture*>(call.texture.get());
+                break;
+            case CallKind::SetFragmentTexture:
+                s.fragmentTextures[call.index] = static_cast<const GlTexture*>(call.texture.get());
+                break;
+            case CallKind::SetFragmentSamplerState:
+                s.fragmentSamplers[call.index] = static_cast<const GlSamplerState*>(call.samplerState.get());
+                break;
+            case CallKind::DrawPrimitives:
+                ++c.counters.draws;
+                if (call.vertexCount == 0) break;
+                applyDrawState(s);
+                glDrawArrays(glPrimitive(call.primitiveType), static_cast<GLint>(call.vertexStart),
+                             static_cast<GLsizei>(call.vertexCount));
+                ++c.counters.apiCalls;
+                break;
+            case CallKind::DrawIndexedPrimitives: {
+                ++c.counters.draws;
+                if (call.indexCount == 0) break;
+                applyDrawState(s);
+                const GLuint indices = static_cast<const GlBuffer*>(call.buffer.get())->name();
+                c.update(c.state.elementBuffer, indices, [&] { glVertexArrayElementBuffer(c.vertexArray, indices); });
+                glDrawElements(glPrimitive(call.primitiveType), static_cast<GLsizei>(call.indexCount),
+                               call.indexType == IndexType::UInt16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(call.offset));
+                ++c.counters.apiCalls;
+                break;
+            }
+        }
+    }
+
+    // Store actions.
+    auto finish = [&](const RenderPassAttachmentDescriptor& a, const GlTexture* t, GLenum point, GLbitfield bit) {
+        if (!t) return;
+        const bool resolve = a.storeAction == StoreAction::MultisampleResolve ||
+                             a.storeAction == StoreAction::StoreAndMultisampleResolve;
+        if (resolve) {
+            const auto* target = static_cast<const GlTexture*>(a.resolveTexture.get());
+            const bool isDepth = bit == GL_DEPTH_BUFFER_BIT;
+            std::string why;
+            const GLuint to = c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
+                                            isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
+            if (to == 0) {
+                reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
+            } else {
+                glBlitNamedFramebuffer(fbo, to, 0, 0, w, h, 0, 0, w, h, bit, GL_NEAREST);
+                ++c.counters.apiCalls;
+            }
+        }
+        if (a.storeAction == StoreAction::DontCare || a.storeAction == StoreAction::MultisampleResolve) {
+            glInvalidateNamedFramebufferData(fbo, 1, &point);
+            ++c.counters.apiCalls;
+        }
+    };
+    finish(ca, colour, GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
+    finish(da, depth, GL_DEPTH_ATTACHMENT, GL_DEPTH_BUFFER_BIT);
+}
+
+void GlDevice::applyDrawState(const EncoderState& s) {
+    GlCore& c = *core_;
+    const GlRenderPipelineState& p = *s.pipeline;
+    const RenderPipelineDescriptor& pd = p.descriptor();
+    const GLuint program = p.program();
+    c.update(c.state.program, program, [&] { glUseProgram(program); });
+
+    // Blending of colour attachment 0.
+    const auto& b = pd.colorAttachments[0];
+    c.update(c.state.blend, b.blendingEnabled, [&] {
+        if (b.blendingEnabled) {
+            glEnablei(GL_BLEND, 0);
+        } else {
+            glDisablei(GL_BLEND, 0);
+        }
+    });
+    if (b.blendingEnabled) {
+        const std::array<GLenum, 4> funcs{glBlendFactor(b.sourceRGBBlendFactor), glBlendFactor(b.destinationRGBBlendFactor),
+                                          glBlendFactor(b.sourceAlphaBlendFactor),
+                                          glBlendFactor(b.destinationAlphaBlendFactor)};
+        c.update(c.state.blendFunc, funcs, [&] { glBlendFuncSeparatei(0, funcs[0], funcs[1], funcs[2], funcs[3]); });
+        const std::array<GLenum, 2> equations{glBlendOperation(b.rgbBlendOperation), glBlendOperation(b.alphaBlendOperation)};
+        c.update(c.state.blendEquation, equations, [&] { glBlendEquationSeparatei(0, equations[0], equations[1]); });
+    }
+    const std::uint32_t mask = b.writeMask & ColorWriteMaskAll;
+    c.update(c.state.colorMask, mask, [&] {
+        glColorMaski(0, (mask & ColorWriteMaskRed) != 0, (mask & ColorWriteMaskGreen) != 0,
+                     (mask & ColorWriteMaskBlue) != 0, (mask & ColorWriteMaskAlpha) != 0);
+    });
+
+    // Depth, culling, winding.
+    const CompareFunction compare = s.depth ? s.depth->descriptor().depthCompareFunction : CompareFunction::Always;
+    const bool write = s.depth && s.depth->descriptor().depthWriteEnabled;
+    const GLenum func = glCompareFunction(compare);
+    c.update(c.state.depthFunc, func, [&] { glDepthFunc(func); });
+    c.update(c.state.depthMask, write, [&] { glDepthMask(write ? GL_TRUE : GL_FALSE); });
+    const bool cull = s.cull != CullMode::None;
+    c.update(c.state.cull, cull, [&] {
+        if (cull) {
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+    });
+    if (cull) {
+        const GLenum face = s.cull == CullMode::Front ? GL_FRONT : GL_BACK;
+        c.update(c.state.cullFace, face, [&] { glCullFace(face); });
+    }
+    const GLenum front = s.winding == Winding::CounterClockwise ? GL_CCW : GL_CW;
+    c.update(c.state.frontFace, front, [&] { glFrontFace(front); });
+
+    // Vertex input: the pipeline's formats, the encoder's buffers with the pipeline's strides.
+    std::array<bool, MAX_SLOTS> slotUsed{};
+    for (std::size_t i = 0; i < MAX_VERTEX_ATTRIBUTES; ++i) {
+        GlStateShadow::Attribute wanted{false, VertexFormat::Invalid, 0, 0};
+        if (pd.vertexDescriptor && pd.vertexDescriptor->attributes[i].format != VertexFormat::Invalid) {
+            const auto& a = pd.vertexDescriptor->attributes[i];
+            wanted = {true, a.format, static_cast<GLuint>(a.offset), static_cast<GLuint>(a.bufferIndex)};
+            slotUsed[a.bufferIndex] = true;
+        }
+        const auto index = static_cast<GLuint>(i);
+        c.update(c.state.attributes[i], wanted, [&] {
+            if (!wanted.enabled) {
+                glDisableVertexArrayAttrib(c.vertexArray, index);
+                return;
+            }
+            const GlVertexFormat f = glVertexFormat(wanted.format);
+            if (f.integer) {
+                glVertexArrayAttribIFormat(c.vertexArray, index, f.size, f.type, wanted.offset);
+            } else {
+                glVertexArrayAttribFormat(c.vertexArray, index, f.size, f.type, f.normalized ? GL_TRUE : GL_FALSE,
+                                          wanted.offset);
+            }
+            glVertexArrayAttribBinding(c.vertexArray, index, wanted.binding);
+            glEnableVertexArrayAttrib(c.vertexArray, index);
+        });
+    }
+    for (std::size_t slot = 0; slot < MAX_SLOTS; ++slot) {
+        if (!slotUsed[slot]) continue;
+        const auto& vb = s.vertexBuffers[slot];
+        const GlStateShadow::VertexBinding wanted{vb.buffer ? vb.buffer->name() : 0, static_cast<GLintptr>(vb.offset),
+                                                  static_cast<GLsizei>(pd.vertexDescriptor->layouts[slot].stride)};
+        c.update(c.state.vertexBuffers[slot], wanted, [&] {
+            glVertexArrayVertexBuffer(c.vertexArray, static_cast<GLuint>(slot), wanted.buffer, wanted.offset,
+                                      wanted.stride);
+        });
+    }
+
+    // Inline bytes.
+    for (std::size_t i = 0; i < MAX_SLOTS; ++i) {
+        for (int stage = 0; stage < 2; ++stage) {
+            const auto& bytes = stage == 0 ? s.vertexBytes[i] : s.fragmentBytes[i];
+            if (!bytes.set) continue;
+            const GLuint binding = static_cast<GLuint>(i) + (stage == 0 ? 0 : FRAGMENT_BYTES_BINDING_BASE);
+            const GlStateShadow::Range wanted{c.ring, static_cast<GLintptr>(bytes.offset),
+                                              static_cast<GLsizeiptr>(bytes.size)};
+            c.update(c.state.uniformBuffers[binding], wanted,
+                     [&] { glBindBufferRange(GL_UNIFORM_BUFFER, binding, wanted.buffer, wanted.offset, wanted.size); });
+        }
+    }
+
+    // Textures and samplers.
+    auto bindTexture = [&](GLuint unit, const GlTexture* t) {
+        const GLuint name = t ? t->name() : 0;
+        c.update(c.state.textures[unit], name, [&] { glBindTextureUnit(unit, name); });
+    };
+    for (std::size_t i = 0; i < MAX_SLOTS; ++i) {
+        const auto unit = static_cast<GLuint>(i);
+        const GlTexture* t = s.fragmentTextures[i];
+        bindTexture(unit, t);
+        const GlSamplerState* sampler = s.fragmentSamplers[i];
+        const bool fixed = sampler == nullptr || (t && t->textureType() == TextureType::TypeCube);
+        const GLuint samplerName = fixed ? c.fixedSampler : sampler->name();
+        c.update(c.state.samplers[unit], samplerName, [&] { glBindSampler(unit, samplerName); });
+        if (p.fixedSamplerSlots()[i]) bindTexture(FIXED_FRAGMENT_TEXTURE_UNIT_BASE + unit, t);
+        if (s.vertexTextures[i] || c.state.textures[VERTEX_TEXTURE_UNIT_BASE + unit] != 0u) {
+            bindTexture(VERTEX_TEXTURE_UNIT_BASE + unit, s.vertexTextures[i]);
+        }
+    }
+}
+
+bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
+                              std::string* error) {
+    if (texture.deviceId() != id() || texture.textureType() != TextureType::Type2D ||
+        texture.storageMode() == StorageMode::Memoryless || framebufferWidth == 0 || framebufferHeight == 0) {
+        setError(error, "presentTexture needs a single-sample 2D texture of this device and a framebuffer size");
+        return false;
+    }
+    core_->makeCurrent();
+    std::string problem;
+    const GLuint from = core_->framebuffer(static_cast<const GlTexture*>(&texture), 0, 0, nullptr, 0, 0, problem);
+    if (from == 0) {
+        setError(error, "presentTexture: " + problem);
+        return false;
+    }
+    const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
+    const auto fw = static_cast<GLint>(framebufferWidth), fh = static_cast<GLint>(framebufferHeight);
+    glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,
+                           (w == fw && h == fh) ? GL_NEAREST : GL_LINEAR);
+    ++core_->counters.apiCalls;
+    return true;
+}
+
+}  // namespace
+
+extern const char* const SHADER_PRELUDE;
+
+}  // namespace mtl::gl
 
 namespace mtl {
 
 std::shared_ptr<Device> createHeadlessDevice(std::string* error) {
-    setError(error, "the OpenGL backend is not built yet");
-    return nullptr;
+    auto context = gl::GlContext::createHeadless(error);
+    if (!context) return nullptr;
+    return std::make_shared<gl::GlDevice>(std::move(context), false);
 }
 
 std::shared_ptr<Device> createDeviceOnCurrentContext(std::string* error) {
-    setError(error, "the OpenGL backend is not built yet");
-    return nullptr;
+    auto context = gl::GlContext::adoptCurrent(error);
+    if (!context) return nullptr;
+    return std::make_shared<gl::GlDevice>(std::move(context), true);
 }
 
 }  // namespace mtl

@@ -1,0 +1,149 @@
+// EGL surfaceless contexts and adoption of the caller's current context.
+#include "platform/mtl/gl/GlContext.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/mtl/Device.h"
+
+namespace mtl::gl {
+namespace {
+
+// One EGL display for the process, initialised while any headless context exists: terminating it
+// would destroy every other device's context on it.
+std::mutex displayMutex;
+EGLDisplay sharedDisplay = EGL_NO_DISPLAY;
+int displayUsers = 0;
+
+EGLDisplay acquireDisplay(std::string& problem) {
+    std::lock_guard lock(displayMutex);
+    if (displayUsers > 0) {
+        ++displayUsers;
+        return sharedDisplay;
+    }
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (display == EGL_NO_DISPLAY) {
+        problem = "EGL has no surfaceless platform display";
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        problem = "eglInitialize failed (error 0x" + std::to_string(eglGetError()) + ")";
+        return EGL_NO_DISPLAY;
+    }
+    sharedDisplay = display;
+    displayUsers = 1;
+    return display;
+}
+
+void releaseDisplay() {
+    std::lock_guard lock(displayMutex);
+    if (--displayUsers == 0) {
+        eglTerminate(sharedDisplay);
+        eglReleaseThread();
+        sharedDisplay = EGL_NO_DISPLAY;
+    }
+}
+
+bool glxContextCurrent() {
+    // Without linking GLX: ask the GL library the process already has loaded, if any.
+    for (const char* lib : {"libGLX.so.0", "libGL.so.1"}) {
+        if (void* handle = dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
+            using GetCurrent = void* (*)();
+            auto fn = reinterpret_cast<GetCurrent>(dlsym(handle, "glXGetCurrentContext"));
+            const bool current = fn != nullptr && fn() != nullptr;
+            dlclose(handle);
+            if (current) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<GlContext> GlContext::createHeadless(std::string* error) {
+    std::string problem;
+    EGLDisplay display = acquireDisplay(problem);
+    if (display == EGL_NO_DISPLAY) {
+        setError(error, "Cannot create a headless OpenGL 4.5 context: " + problem);
+        return nullptr;
+    }
+    std::shared_ptr<GlContext> c(new GlContext());
+    c->display_ = display;
+    if (!epoxy_has_egl_extension(display, "EGL_KHR_surfaceless_context") ||
+        !epoxy_has_egl_extension(display, "EGL_KHR_no_config_context") || !eglBindAPI(EGL_OPENGL_API)) {
+        setError(error, "Cannot create a headless OpenGL 4.5 context: EGL lacks surfaceless OpenGL contexts");
+        return nullptr;  // the destructor releases the display
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (context == EGL_NO_CONTEXT) {
+        setError(error, "Cannot create a headless OpenGL 4.5 context: eglCreateContext failed (error " +
+                            std::to_string(eglGetError()) + ")");
+        return nullptr;
+    }
+    c->context_ = context;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        setError(error, "Cannot make the headless OpenGL context current");
+        return nullptr;
+    }
+    if (!c->readCapabilities(error)) return nullptr;
+    return c;
+}
+
+std::shared_ptr<GlContext> GlContext::adoptCurrent(std::string* error) {
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT && !glxContextCurrent()) {
+        setError(error, "No OpenGL context is current");
+        return nullptr;
+    }
+    std::shared_ptr<GlContext> c(new GlContext());
+    if (!c->readCapabilities(error)) return nullptr;
+    return c;
+}
+
+GlContext::~GlContext() {
+    if (display_ == nullptr) return;
+    if (context_ != nullptr) {
+        if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, context_);
+    }
+    releaseDisplay();
+}
+
+void GlContext::makeCurrent() {
+    if (context_ != nullptr && eglGetCurrentContext() != context_) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    }
+}
+
+bool GlContext::readCapabilities(std::string* error) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    renderer_ = renderer ? renderer : "";
+    version_ = version ? version : "";
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 45 || (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0) {
+        setError(error, "OpenGL 4.5 core is not available (the context is " + version_ + ")");
+        return false;
+    }
+    const char* noAstc = std::getenv("VELTORA_MTL_NO_ASTC");
+    astc_ = epoxy_has_gl_extension("GL_KHR_texture_compression_astc_ldr") && !(noAstc && *noAstc && *noAstc != '0');
+    anisotropy_ = epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+                  epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    GLint alignment = 256;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    uniformAlignment_ = static_cast<std::size_t>(alignment < 16 ? 16 : alignment);
+    return true;
+}
+
+}  // namespace mtl::gl

@@ -1,0 +1,42 @@
+#pragma once
+// An OpenGL 4.5 core context for the gl backend: either its own EGL surfaceless context (made
+// current on demand, so several headless devices can live on one thread) or the one current when
+// the device was made (a window's; made current by its owner). Internal to the gl backend.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mtl::gl {
+
+class GlContext {
+public:
+    static std::shared_ptr<GlContext> createHeadless(std::string* error);
+    static std::shared_ptr<GlContext> adoptCurrent(std::string* error);
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    // Makes the own context current when another is; nothing for an adopted one.
+    void makeCurrent();
+
+    const std::string& renderer() const { return renderer_; }
+    const std::string& version() const { return version_; }
+    bool hasAstc() const { return astc_; }
+    bool hasAnisotropy() const { return anisotropy_; }
+    std::size_t uniformAlignment() const { return uniformAlignment_; }
+
+private:
+    GlContext() = default;
+    bool readCapabilities(std::string* error);
+
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext; null when adopted
+    std::string renderer_;
+    std::string version_;
+    bool astc_ = false;
+    bool anisotropy_ = false;
+    std::size_t uniformAlignment_ = 256;
+};
+
+}  // namespace mtl::gl
