@@ -1,0 +1,155 @@
+#include "tools/bundlegen/City.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/bundlegen/Output.h"
+
+namespace bundlegen {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kLotPitch = 72.0f;
+
+float segmentDistance2D(float px, float py, const Segment& s) {
+    const float dx = s.bx - s.ax, dy = s.by - s.ay;
+    const float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? ((px - s.ax) * dx + (py - s.ay) * dy) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float ex = s.ax + t * dx - px, ey = s.ay + t * dy - py;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+float boxDistanceToPaths(float x0, float y0, float x1, float y1) {
+    // Distance from the box to the nearest path, approximated by its corners, edge midpoints and centre.
+    float best = 1e9f;
+    const float xs[3] = {x0, (x0 + x1) * 0.5f, x1};
+    const float ys[3] = {y0, (y0 + y1) * 0.5f, y1};
+    for (float x : xs)
+        for (float y : ys) best = std::min(best, distanceToEyePaths(x, y));
+    return best;
+}
+
+}  // namespace
+
+float Island::shore(float a) const {
+    return radius * (1.0f + wobble1 * std::sin(3.0f * a + phase1) + wobble2 * std::sin(5.0f * a + phase2));
+}
+
+float Island::inside(float x, float y) const {
+    const float dx = x - cx, dy = y - cy;
+    return shore(std::atan2(dy, dx)) - std::sqrt(dx * dx + dy * dy);
+}
+
+const std::vector<Segment>& cameraEyePaths() {
+    static const std::vector<Segment> paths = {
+        {182.522f, 451.945f, 100.426994f, -343.592f, 309.3397f, 121.102f},
+        {466.2929f, -304.8695f, 30.390701f, 563.2295f, 19.3432f, 24.534698f},
+        {-17.8381f, -512.5913f, 60.937397f, 502.0434f, -225.924f, 73.5525f},
+        {-620.36957f, -208.8635f, 52.049202f, -536.29553f, -347.5239f, 66.9248f},
+        {-405.834f, 809.1909f, 140.3126f, -586.92596f, -130.8418f, 24.389801f},
+    };
+    return paths;
+}
+
+float distanceToEyePaths(float x, float y) {
+    float best = 1e9f;
+    for (const Segment& s : cameraEyePaths()) best = std::min(best, segmentDistance2D(x, y, s));
+    return best;
+}
+
+City makeCity() {
+    City city;
+    Rng rng(0x5EED0001);
+    struct Seed {
+        float x, y, r;
+    };
+    const Seed seeds[] = {{-250, 150, 470},  {430, 330, 330},   {150, -430, 320},  {-660, -380, 250},
+                          {-640, 760, 230},  {700, -330, 230},  {920, 720, 210},   {-1160, 180, 260},
+                          {1170, 80, 250},   {220, 1060, 230},  {-120, -1010, 250}, {-1020, -760, 180},
+                          {1000, -850, 170}, {-1300, 900, 160}};
+    for (const Seed& s : seeds) {
+        city.islands.push_back({s.x, s.y, s.r, rng.range(0, 2 * kPi), rng.range(0, 2 * kPi), rng.range(0.05f, 0.12f),
+                                rng.range(0.03f, 0.07f)});
+    }
+
+    auto depthInIslands = [&](float x, float y) {
+        float best = -1e9f;
+        for (const Island& i : city.islands) best = std::max(best, i.inside(x, y));
+        return best;
+    };
+
+    for (float gy = -1500; gy <= 1500; gy += kLotPitch) {
+        for (float gx = -1500; gx <= 1500; gx += kLotPitch) {
+            const float w = rng.range(34, 60);
+            const float d = rng.range(34, 60);
+            const float jx = rng.range(-5, 5), jy = rng.range(-5, 5);
+            const float heightDraw = rng.uniform();
+            const float towerDraw = rng.uniform();
+            const float occupied = rng.uniform();
+            const float u = static_cast<float>(rng.below(kFacadeColumns)), v = static_cast<float>(rng.below(kFacadeRows));
+            const float x0 = gx + jx - w * 0.5f, x1 = gx + jx + w * 0.5f;
+            const float y0 = gy + jy - d * 0.5f, y1 = gy + jy + d * 0.5f;
+            const float margin = std::min({depthInIslands(x0, y0), depthInIslands(x1, y0), depthInIslands(x0, y1),
+                                           depthInIslands(x1, y1)});
+            if (margin < 12.0f || occupied < 0.12f) continue;
+            if (boxDistanceToPaths(x0, y0, x1, y1) < 125.0f) continue;
+
+            // Taller towards the middle of the city, a few towers everywhere.
+            const float centre = std::sqrt((gx + 50) * (gx + 50) + (gy - 20) * (gy - 20));
+            const float downtown = std::clamp(1.0f - centre / 1300.0f, 0.0f, 1.0f);
+            float height = 50.0f + (90.0f + 380.0f * downtown) * heightDraw * heightDraw;
+            if (towerDraw < 0.06f + 0.12f * downtown) height = rng.range(420, 820) * (0.6f + 0.4f * downtown);
+            height = std::max(3.0f, std::round(height / kFloor)) * kFloor;
+
+            Building b;
+            b.uOffset = u;
+            b.vOffset = v;
+            b.parts.push_back({x0, y0, x1, y1, -4.0f, height});
+            if (height > 300.0f) {
+                const float shrink = rng.range(0.15f, 0.3f);
+                const float sx = (x1 - x0) * shrink * 0.5f, sy = (y1 - y0) * shrink * 0.5f;
+                const float extra = std::round(height * rng.range(0.12f, 0.3f) / kFloor) * kFloor;
+                b.parts.push_back({x0 + sx, y0 + sy, x1 - sx, y1 - sy, height, height + extra});
+            }
+            const Box& top = b.parts.back();
+            if (b.top() > 260.0f) {
+                const float cx = (top.x0 + top.x1) * 0.5f, cy = (top.y0 + top.y1) * 0.5f;
+                city.lamps.push_back({cx, cy, b.top() + 6.0f});
+                if (b.top() > 520.0f) {
+                    city.lamps.push_back({top.x0 + 2.5f, top.y0 + 2.5f, b.top() + 3.0f});
+                    city.lamps.push_back({top.x1 - 2.5f, top.y1 - 2.5f, b.top() + 3.0f});
+                }
+            }
+            // Neon on some walls of the lower part, facing a random side.
+            if (rng.chance(0.32f)) {
+                const Box& base = b.parts.front();
+                const Facing facing = static_cast<Facing>(rng.below(4));
+                const bool vertical = rng.chance(0.35f);
+                const float wallWidth = (facing == Facing::PosX || facing == Facing::NegX) ? base.y1 - base.y0
+                                                                                           : base.x1 - base.x0;
+                float sw = vertical ? rng.range(8, 12) : std::min(wallWidth * 0.85f, rng.range(26, 46));
+                float sh = vertical ? rng.range(30, 55) : sw * 0.5f;
+                const float z = std::min(base.z1 - sh * 0.5f - 4.0f, rng.range(18, 70) + sh * 0.5f);
+                if (z - sh * 0.5f > 6.0f) {
+                    float x = (base.x0 + base.x1) * 0.5f, y = (base.y0 + base.y1) * 0.5f;
+                    const float along = rng.range(-0.2f, 0.2f) * (wallWidth - sw);
+                    const float off = 1.5f;
+                    switch (facing) {
+                        case Facing::PosX: x = base.x1 + off; y += along; break;
+                        case Facing::NegX: x = base.x0 - off; y += along; break;
+                        case Facing::PosY: y = base.y1 + off; x += along; break;
+                        case Facing::NegY: y = base.y0 - off; x += along; break;
+                    }
+                    const int cell = vertical ? 24 + rng.below(8) : rng.below(24);
+                    city.signs.push_back({x, y, z, facing, sw, sh, cell});
+                }
+            }
+            city.buildings.push_back(std::move(b));
+        }
+    }
+    return city;
+}
+
+}  // namespace bundlegen

@@ -1,0 +1,59 @@
+// The stand-in city's layout, in world units (mesh units x 100, z up): islands, the buildings on
+// them, the neon signs on their walls and the lamps on their roofs. Lots near the camera flights'
+// eye paths stay empty so that no camera flies through a wall or closer than the near plane.
+#pragma once
+
+#include <vector>
+
+namespace bundlegen {
+
+inline constexpr float kFloor = 12.0f;  // storey height, world units
+inline constexpr float kBay = 10.0f;    // window bay width
+inline constexpr int kFacadeColumns = 32;  // window bays across the facade texture
+inline constexpr int kFacadeRows = 16;     // storeys down the facade texture
+
+struct Island {
+    float cx, cy, radius;
+    float phase1, phase2, wobble1, wobble2;
+    // Shore radius towards angle a.
+    float shore(float a) const;
+    // How far inside (positive) or outside the shore the point is.
+    float inside(float x, float y) const;
+};
+
+struct Box {
+    float x0, y0, x1, y1, z0, z1;
+};
+
+struct Building {
+    std::vector<Box> parts;  // stacked, each narrower than the one below
+    float uOffset, vOffset;  // facade texture offset in whole window cells
+    float top() const { return parts.back().z1; }
+};
+
+enum class Facing { PosX, NegX, PosY, NegY };
+
+struct NeonSign {
+    float x, y, z;       // centre on the wall
+    Facing facing;
+    float width, height;
+    int cell;            // atlas cell
+};
+
+struct City {
+    std::vector<Island> islands;
+    std::vector<Building> buildings;
+    std::vector<NeonSign> signs;
+    std::vector<std::vector<float>> lamps;  // rooftop lamp positions (x, y, z)
+};
+
+// The eye segments of the camera pairs.
+struct Segment {
+    float ax, ay, az, bx, by, bz;
+};
+const std::vector<Segment>& cameraEyePaths();
+float distanceToEyePaths(float x, float y);
+
+City makeCity();
+
+}  // namespace bundlegen
