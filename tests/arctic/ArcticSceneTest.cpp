@@ -13,6 +13,7 @@
 #include "arctic/Placements.h"
 #include "arctic/Textures.h"
 #include "arctic/Timers.h"
+#include "engine/common/Errors.h"
 #include "engine/common/Random.h"
 
 namespace arctic {
@@ -244,6 +245,11 @@ TEST_F(ArcticSceneTest, TimeOfDaySwitchesTheTreeAndItsColours) {
         EXPECT_EQ(floatsOf(scene.commandStars->uniforms.at(1))[3], colors.stars.w());
         EXPECT_EQ(floatsOf(scene.commandClouds->uniforms.at(1))[1], colors.clouds.y());
     }
+}
+
+TEST_F(ArcticSceneTest, ATimeOfDayOutsideTheTablesIsAnIndexError) {
+    scene.settings->timeOfDay = static_cast<TimeOfDay>(4);
+    EXPECT_THROW(scene.updateTimers(1000.0), engine::IndexOutOfRangeError);
 }
 
 TEST_F(ArcticSceneTest, SettingsSwitchPresentationVignetteAndWaterDistance) {
