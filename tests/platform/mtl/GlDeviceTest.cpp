@@ -135,4 +135,513 @@ TEST_F(GlPixels, CullingFollowsTheWinding) {
     }
 }
 
+
+// --- shaders the further tests share ---
+
+const char* const SOLID_SHADERS = R"glsl(
+#ifdef VERTEX_SHADER
+ATTRIBUTE(0) in vec3 position;
+VERTEX_BYTES(1) uniform Shift { vec4 shift; };
+void vertexShaderSolid() { gl_Position = vec4(position + shift.xyz, 1.0); }
+#endif
+#ifdef FRAGMENT_SHADER
+FRAGMENT_BYTES(1) uniform Colour { vec4 colour; };
+FRAGMENT_COLOR vec4 fragColor;
+void fragmentShaderSolid() { fragColor = colour; }
+// The same colour given as four 16-bit floats.
+FRAGMENT_BYTES(2) uniform HalfColour { uvec2 halfColour; };
+void fragmentShaderSolidHalf() { fragColor = mtlHalf4(halfColour); }
+#endif
+)glsl";
+
+struct Float3 {
+    float x, y, z;
+};
+
+// Two triangles covering the target at depth z.
+std::vector<Float3> fullQuad(float z) {
+    return {{-1, -1, z}, {1, -1, z}, {-1, 1, z}, {1, -1, z}, {1, 1, z}, {-1, 1, z}};
+}
+
+class GlSolid : public GlPixels {
+protected:
+    void SetUp() override {
+        GlPixels::SetUp();
+        if (!device_) return;
+        library_ = device_->newLibraryWithSource(SOLID_SHADERS);
+    }
+
+    std::shared_ptr<mtl::RenderPipelineState> solidPipeline(const mtl::RenderPipelineColorAttachmentDescriptor& blend,
+                                                            mtl::PixelFormat depth = mtl::PixelFormat::Invalid,
+                                                            const char* fragment = "fragmentShaderSolid",
+                                                            std::size_t samples = 1) {
+        mtl::RenderPipelineDescriptor d;
+        d.vertexFunction = library_->newFunctionWithName("vertexShaderSolid");
+        d.fragmentFunction = library_->newFunctionWithName(fragment);
+        mtl::VertexDescriptor v;
+        v.attributes[0] = {mtl::VertexFormat::Float3, 0, 0};
+        v.layouts[0].stride = sizeof(Float3);
+        d.vertexDescriptor = v;
+        d.colorAttachments[0] = blend;
+        d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+        d.depthAttachmentPixelFormat = depth;
+        d.rasterSampleCount = samples;
+        std::string error;
+        auto p = device_->newRenderPipelineState(d, &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    }
+
+    void drawSolid(mtl::RenderCommandEncoder& enc, const std::shared_ptr<mtl::Buffer>& quad,
+                   std::array<float, 4> colour, std::array<float, 4> shift = {0, 0, 0, 0}) {
+        enc.setVertexBuffer(quad, 0, 0);
+        enc.setVertexBytes(shift.data(), 16, 1);
+        enc.setFragmentBytes(colour.data(), 16, 1);
+        enc.drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+    }
+
+    std::shared_ptr<mtl::Buffer> quadBuffer(float z) {
+        const auto q = fullQuad(z);
+        return device_->newBuffer(q.data(), q.size() * sizeof(Float3));
+    }
+};
+
+mtl::RenderPipelineColorAttachmentDescriptor blending(mtl::BlendFactor source, mtl::BlendFactor destination) {
+    mtl::RenderPipelineColorAttachmentDescriptor b;
+    b.blendingEnabled = true;
+    b.sourceRGBBlendFactor = b.sourceAlphaBlendFactor = source;
+    b.destinationRGBBlendFactor = b.destinationAlphaBlendFactor = destination;
+    return b;
+}
+
+TEST_F(GlSolid, BlendFactors) {
+    struct Case {
+        const char* what;
+        mtl::RenderPipelineColorAttachmentDescriptor blend;
+        mtl::ClearColor clear;
+        std::array<float, 4> colour;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"no blending", {}, {0.2, 0.2, 0.2, 1}, {0.0f, 0.6f, 1.0f, 1.0f}, {0, 153, 255, 255}},
+        {"additive", blending(mtl::BlendFactor::One, mtl::BlendFactor::One), {0.2, 0.2, 0.2, 0.5},
+         {0.4f, 0.0f, 0.2f, 0.25f}, {153, 51, 102, 191}},
+        // The vignette: destination times source colour.
+        {"multiply", blending(mtl::BlendFactor::Zero, mtl::BlendFactor::SourceColor), {0.8, 0.4, 1.0, 1},
+         {0.5f, 0.5f, 0.25f, 1.0f}, {102, 51, 64, 255}},
+        {"alpha", blending(mtl::BlendFactor::SourceAlpha, mtl::BlendFactor::OneMinusSourceAlpha), {0, 0, 1, 1},
+         {1.0f, 0.0f, 0.0f, 0.25f}, {64, 0, 191, 207}},
+    };
+    auto quad = quadBuffer(0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto target = mtltest::colourTarget(*device_, 4, 4);
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, c.clear));
+        enc->setRenderPipelineState(solidPipeline(c.blend));
+        drawSolid(*enc, quad, c.colour);
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+        const auto p = mtltest::readPixels(*target);
+        // One step of 8-bit rounding either way.
+        EXPECT_PIXEL_NEAR(p, 4, 1, 1, c.expected, 1);
+    }
+}
+
+TEST_F(GlSolid, HalfFloatInlineBytes) {
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    // 0.25, 0.5, 1.0, 1.0 as IEEE half floats.
+    const std::uint16_t halves[4] = {0x3400, 0x3800, 0x3C00, 0x3C00};
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf"));
+    const float shift[4] = {0, 0, 0, 0};
+    enc->setVertexBuffer(quadBuffer(0.5f), 0, 0);
+    enc->setVertexBytes(shift, sizeof shift, 1);
+    enc->setFragmentBytes(halves, sizeof halves, 2);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 2, 2, (Rgba{64, 128, 255, 255}), 1);
+}
+
+TEST_F(GlSolid, DepthTestAndWriteWithoutTest) {
+    auto make = [&](mtl::CompareFunction f, bool write) {
+        mtl::DepthStencilDescriptor d;
+        d.depthCompareFunction = f;
+        d.depthWriteEnabled = write;
+        return device_->newDepthStencilState(d);
+    };
+    auto less = make(mtl::CompareFunction::Less, true);
+    auto alwaysWrite = make(mtl::CompareFunction::Always, true);
+    const std::array<float, 4> red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    auto pipeline = solidPipeline({}, mtl::PixelFormat::Depth32Float);
+    auto near = quadBuffer(0.2f), middle = quadBuffer(0.5f), far = quadBuffer(0.8f);
+
+    struct Step {
+        std::shared_ptr<mtl::DepthStencilState> state;  // null: the encoder's default
+        std::shared_ptr<mtl::Buffer> quad;
+        std::array<float, 4> colour;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Rgba expected;
+        float depth;
+    };
+    const Case cases[] = {
+        {"a nearer draw wins under less", {{less, near, green}, {less, far, red}}, {0, 255, 0, 255}, 0.2f},
+        {"always with write replaces depth", {{less, near, green}, {alwaysWrite, far, blue}, {less, middle, red}},
+         {255, 0, 0, 255}, 0.5f},
+        {"the default state neither tests nor writes", {{nullptr, middle, green}, {less, far, red}},
+         {255, 0, 0, 255}, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto target = mtltest::colourTarget(*device_, 4, 4);
+        auto depth = mtltest::depthTarget(*device_, 4, 4);
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}, depth));
+        enc->setRenderPipelineState(pipeline);
+        for (const Step& s : c.steps) {
+            if (s.state) enc->setDepthStencilState(s.state);
+            drawSolid(*enc, s.quad, s.colour);
+        }
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+        EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 2, c.expected, 0);
+        float z = 0;
+        ASSERT_TRUE(depth->getBytes(&z, 4, mtl::Region::make2D(1, 2, 1, 1), 0));
+        EXPECT_NEAR(z, c.depth, 1e-6);
+    }
+}
+
+TEST_F(GlSolid, ClearsDepth) {
+    auto target = mtltest::colourTarget(*device_, 2, 2);
+    auto depth = mtltest::depthTarget(*device_, 2, 2);
+    auto pass = mtltest::clearingPass(target, {0, 0, 0, 1}, depth);
+    pass.depthAttachment.clearDepth = 0.25;
+    auto cb = queue_->commandBuffer();
+    cb->renderCommandEncoder(pass)->endEncoding();
+    cb->commit();
+    float z[4] = {};
+    ASSERT_TRUE(depth->getBytes(z, 8, mtl::Region::make2D(0, 0, 2, 2), 0));
+    for (float v : z) EXPECT_FLOAT_EQ(v, 0.25f);
+}
+
+// A 4x multisample memoryless target with memoryless depth, resolved into a single-sample
+// texture at the end of the pass, as the main pass does.
+TEST_F(GlSolid, MultisampleResolve) {
+    auto msaa = mtltest::colourTarget(*device_, 16, 16, mtl::PixelFormat::BGRA8Unorm, 4, mtl::StorageMode::Memoryless);
+    auto depth = mtltest::depthTarget(*device_, 16, 16, 4, mtl::StorageMode::Memoryless);
+    auto resolved = mtltest::colourTarget(*device_, 16, 16);
+    mtl::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = msaa;
+    pass.colorAttachments[0].resolveTexture = resolved;
+    pass.colorAttachments[0].loadAction = mtl::LoadAction::Clear;
+    pass.colorAttachments[0].storeAction = mtl::StoreAction::MultisampleResolve;
+    pass.colorAttachments[0].clearColor = {0, 0, 0, 1};
+    pass.depthAttachment.texture = depth;
+    pass.depthAttachment.loadAction = mtl::LoadAction::Clear;
+    pass.depthAttachment.storeAction = mtl::StoreAction::DontCare;
+    // A triangle whose long edge is the diagonal of the target.
+    const std::vector<Float3> triangle{{-1, -1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+    auto buffer = device_->newBuffer(triangle.data(), triangle.size() * sizeof(Float3));
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(pass);
+    ASSERT_TRUE(enc);
+    enc->setRenderPipelineState(solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4));
+    const std::array<float, 4> white{1, 1, 1, 1}, shift{0, 0, 0, 0};
+    enc->setVertexBuffer(buffer, 0, 0);
+    enc->setVertexBytes(shift.data(), 16, 1);
+    enc->setFragmentBytes(white.data(), 16, 1);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    const auto p = mtltest::readPixels(*resolved);
+    EXPECT_PIXEL_NEAR(p, 16, 14, 12, (Rgba{255, 255, 255, 255}), 0);  // inside: row 12 is near the bottom
+    EXPECT_PIXEL_NEAR(p, 16, 1, 12, (Rgba{0, 0, 0, 255}), 0);
+    int partial = 0;  // diagonal pixels covered by some of the 4 samples
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int g = mtltest::bgraAt(p, 16, i, 15 - i).g;
+        if (g > 0 && g < 255) ++partial;
+    }
+    if (partial == 0) mtltest::dumpImage("MultisampleResolve", p, 16, 16);
+    EXPECT_GT(partial, 8) << "the diagonal shows no partial coverage: not multisampled";
+}
+
+// --- textures sampled by a fullscreen pass ---
+
+const char* const TEXTURE_SHADERS = R"glsl(
+#ifdef VERTEX_SHADER
+void vertexShaderFullscreen() {
+    // Two triangles from the vertex index; no vertex input.
+    const vec2 corners[6] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, -1), vec2(1, 1), vec2(-1, 1));
+    gl_Position = vec4(corners[gl_VertexID], 0.5, 1.0);
+}
+void vertexShaderPoint() {
+    gl_PointSize = 5.0;
+    gl_Position = vec4(0.0, 0.0, 0.5, 1.0);
+}
+#endif
+#ifdef FRAGMENT_SHADER
+FRAGMENT_COLOR vec4 fragColor;
+FRAGMENT_TEXTURE(0) uniform sampler2D image;
+FRAGMENT_TEXTURE_FIXED(1) uniform sampler2D fixedImage;
+FRAGMENT_TEXTURE(2) uniform samplerCube cube;
+// Texel centres: texture coordinate v = 0 is the top row, as fragment row 0 is.
+void fragmentShaderSample() {
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(image, 0));
+    fragColor = texture(image, uv);
+}
+void fragmentShaderFetch() { fragColor = texelFetch(image, ivec2(gl_FragCoord.xy), 0); }
+void fragmentShaderFixed() {
+    // Halfway between texel 0 and 1 of a 2x1 texture: linear filtering mixes them.
+    fragColor = texture(fixedImage, vec2(0.5, 0.5));
+}
+void fragmentShaderCube() {
+    const vec3 directions[6] = vec3[](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),
+                                      vec3(0, 0, 1), vec3(0, 0, -1));
+    fragColor = texture(cube, directions[int(gl_FragCoord.x)]);
+}
+void fragmentShaderWhite() { fragColor = vec4(1.0); }
+#endif
+)glsl";
+
+class GlTextures : public GlPixels {
+protected:
+    void SetUp() override {
+        GlPixels::SetUp();
+        if (!device_) return;
+        library_ = device_->newLibraryWithSource(TEXTURE_SHADERS);
+    }
+
+    std::shared_ptr<mtl::RenderPipelineState> pipeline(mtl::Device& device, const mtl::Library& library,
+                                                       const char* vertex, const char* fragment) {
+        mtl::RenderPipelineDescriptor d;
+        d.vertexFunction = library.newFunctionWithName(vertex);
+        d.fragmentFunction = library.newFunctionWithName(fragment);
+        d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+        std::string error;
+        auto p = device.newRenderPipelineState(d, &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    }
+
+    // Draws the fullscreen pass with fragment function `fragment` and texture t at slot `slot`.
+    std::vector<std::uint8_t> render(mtl::Device& device, const char* fragment,
+                                     const std::shared_ptr<mtl::Texture>& t, std::size_t slot, std::size_t w,
+                                     std::size_t h, const std::shared_ptr<mtl::SamplerState>& sampler = nullptr,
+                                     const char* vertex = "vertexShaderFullscreen",
+                                     mtl::PrimitiveType primitive = mtl::PrimitiveType::Triangle,
+                                     std::size_t count = 6) {
+        auto library = device.newLibraryWithSource(TEXTURE_SHADERS);
+        auto target = mtltest::colourTarget(device, w, h);
+        auto queue = device.newCommandQueue();
+        auto cb = queue->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+        enc->setRenderPipelineState(pipeline(device, *library, vertex, fragment));
+        if (t) enc->setFragmentTexture(t, slot);
+        if (sampler) enc->setFragmentSamplerState(sampler, slot);
+        enc->drawPrimitives(primitive, 0, count);
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty()) << cb->errors().front();
+        return mtltest::readPixels(*target);
+    }
+};
+
+// An ASTC 4x4 block of one colour (a void-extent block; colours as 16-bit UNORM).
+std::array<std::uint8_t, 16> solidAstcBlock(std::uint16_t r, std::uint16_t g, std::uint16_t b, std::uint16_t a) {
+    std::array<std::uint8_t, 16> block{0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint16_t c[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i) {
+        block[8 + 2 * i] = static_cast<std::uint8_t>(c[i] & 0xFF);
+        block[9 + 2 * i] = static_cast<std::uint8_t>(c[i] >> 8);
+    }
+    return block;
+}
+
+// An 8x8 ASTC 4x4 image: red top left, green top right, blue bottom left, white bottom right, in
+// file order (first row of blocks is the top). Sampled, the top stays at the top. Both the
+// compressed upload and the CPU decode are checked (a second device without the extension).
+TEST_F(GlTextures, AstcSampledTheRightWayUp) {
+    std::vector<std::uint8_t> blocks;
+    for (const auto& b : {solidAstcBlock(0xFFFF, 0, 0, 0xFFFF), solidAstcBlock(0, 0xFFFF, 0, 0xFFFF),
+                          solidAstcBlock(0, 0, 0xFFFF, 0xFFFF), solidAstcBlock(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF)}) {
+        blocks.insert(blocks.end(), b.begin(), b.end());
+    }
+    setenv("VELTORA_MTL_NO_ASTC", "1", 1);
+    std::string why;
+    auto decoding = mtl::createHeadlessDevice(&why);
+    unsetenv("VELTORA_MTL_NO_ASTC");
+    ASSERT_TRUE(decoding) << why;
+    EXPECT_FALSE(decoding->supportsCompressedAstc());
+    for (mtl::Device* device : {device_.get(), decoding.get()}) {
+        SCOPED_TRACE(device->supportsCompressedAstc() ? "compressed upload" : "CPU decode");
+        auto d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::ASTC_4x4_LDR, 8, 8, false);
+        auto texture = device->newTexture(d);
+        ASSERT_TRUE(texture);
+        std::string error;
+        ASSERT_TRUE(texture->replaceRegion(mtl::Region::make2D(0, 0, 8, 8), 0, blocks.data(), 32, &error)) << error;
+        const auto p = render(*device, "fragmentShaderFetch", texture, 0, 8, 8);
+        EXPECT_PIXEL_NEAR(p, 8, 1, 1, (Rgba{255, 0, 0, 255}), 0);
+        EXPECT_PIXEL_NEAR(p, 8, 6, 1, (Rgba{0, 255, 0, 255}), 0);
+        EXPECT_PIXEL_NEAR(p, 8, 1, 6, (Rgba{0, 0, 255, 255}), 0);
+        EXPECT_PIXEL_NEAR(p, 8, 6, 6, (Rgba{255, 255, 255, 255}), 0);
+    }
+}
+
+TEST_F(GlTextures, CubeMapFaces) {
+    const Rgba faces[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                           {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    auto cube = device_->newTexture(mtl::TextureDescriptor::textureCubeDescriptor(mtl::PixelFormat::RGBA8Unorm, 2, false));
+    ASSERT_TRUE(cube);
+    for (std::size_t face = 0; face < 6; ++face) {
+        std::vector<std::uint8_t> texels;
+        for (int i = 0; i < 4; ++i) {
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(faces[face].r), static_cast<std::uint8_t>(faces[face].g),
+                                         static_cast<std::uint8_t>(faces[face].b), 255});
+        }
+        std::string error;
+        ASSERT_TRUE(cube->replaceRegion(mtl::Region::make2D(0, 0, 2, 2), 0, face, texels.data(), 8, 16, &error)) << error;
+    }
+    const auto p = render(*device_, "fragmentShaderCube", cube, 2, 6, 1);
+    for (std::size_t face = 0; face < 6; ++face) {
+        SCOPED_TRACE("face " + std::to_string(face));
+        EXPECT_PIXEL_NEAR(p, 6, face, 0, faces[face], 0);
+    }
+}
+
+// A 5x3 RGBA16F texture over a buffer whose rows are padded to the linear alignment.
+TEST_F(GlTextures, RawHalfFloatTextureOverPaddedBuffer) {
+    const std::size_t w = 5, h = 3;
+    const std::size_t pitch = device_->minimumLinearTextureAlignmentForPixelFormat(mtl::PixelFormat::RGBA16Float);
+    ASSERT_GE(pitch, w * 8);
+    auto buffer = device_->newBuffer(pitch * h);
+    auto* rows = static_cast<std::uint8_t*>(buffer->contents());
+    // Texel (x, y) = (x / 4, y / 2, 1, 1) as halves; the padding holds garbage.
+    const std::uint16_t steps[5] = {0x0000, 0x3400, 0x3800, 0x3A00, 0x3C00};  // 0, .25, .5, .75, 1
+    std::memset(rows, 0x7B, pitch * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint16_t texel[4] = {steps[x], steps[y * 2], 0x3C00, 0x3C00};
+            std::memcpy(rows + y * pitch + x * 8, texel, 8);
+        }
+    }
+    auto d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::RGBA16Float, w, h, false);
+    std::string error;
+    auto texture = buffer->newTexture(d, 0, pitch, &error);
+    ASSERT_TRUE(texture) << error;
+    EXPECT_EQ(texture->buffer(), buffer);
+    EXPECT_EQ(texture->bufferBytesPerRow(), pitch);
+    std::vector<std::uint16_t> back(w * h * 4);
+    ASSERT_TRUE(texture->getBytes(back.data(), w * 8, mtl::Region::make2D(0, 0, w, h), 0));
+    EXPECT_EQ(back[(2 * w + 3) * 4 + 0], steps[3]);
+    EXPECT_EQ(back[(2 * w + 3) * 4 + 1], steps[4]);
+    const auto p = render(*device_, "fragmentShaderFetch", texture, 0, w, h);
+    EXPECT_PIXEL_NEAR(p, w, 3, 2, (Rgba{191, 255, 255, 255}), 1);
+    EXPECT_PIXEL_NEAR(p, w, 0, 1, (Rgba{0, 128, 255, 255}), 1);
+}
+
+TEST_F(GlTextures, PointSizeFromTheVertexProgram) {
+    const auto p = render(*device_, "fragmentShaderWhite", nullptr, 0, 16, 16, nullptr, "vertexShaderPoint",
+                          mtl::PrimitiveType::Point, 1);
+    int lit = 0;
+    for (std::size_t i = 0; i < 16 * 16; ++i) lit += p[i * 4] == 255 ? 1 : 0;
+    EXPECT_EQ(lit, 25) << "a 5-pixel point covers 5x5 pixels";
+    EXPECT_PIXEL_NEAR(p, 16, 8, 8, (Rgba{255, 255, 255, 255}), 0);
+}
+
+// A fixed-sampler unit filters linearly even while the slot's own sampler is nearest.
+TEST_F(GlTextures, FixedSamplerUnitIgnoresTheSlotSampler) {
+    auto texture = device_->newTexture(mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::RGBA8Unorm, 2, 1, false));
+    const std::uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    ASSERT_TRUE(texture->replaceRegion(mtl::Region::make2D(0, 0, 2, 1), 0, texels, 8));
+    mtl::SamplerDescriptor nearest;
+    auto sampler = device_->newSamplerState(nearest);
+    const auto p = render(*device_, "fragmentShaderFixed", texture, 1, 2, 2, sampler);
+    const int g = mtltest::bgraAt(p, 2, 0, 0).g;
+    EXPECT_NEAR(g, 128, 2) << "linear filtering halfway between black and white";
+}
+
+// --- vertex formats ---
+
+const char* const FORMAT_SHADERS = R"glsl(
+#ifdef VERTEX_SHADER
+ATTRIBUTE(0) in vec2 position;   // Half2
+ATTRIBUTE(1) in vec4 colour;     // UChar4Normalized
+ATTRIBUTE(2) in ivec2 shift;     // Char2, read as integers
+ATTRIBUTE(3) in float brightness; // ShortNormalized
+out vec4 vColour;
+void vertexShaderFormats() {
+    vColour = vec4(colour.rgb * brightness, colour.a);
+    gl_Position = vec4(position + vec2(shift), 0.5, 1.0);
+}
+#endif
+#ifdef FRAGMENT_SHADER
+in vec4 vColour;
+FRAGMENT_COLOR vec4 fragColor;
+void fragmentShaderFormats() { fragColor = vColour; }
+#endif
+)glsl";
+
+#pragma pack(push, 1)
+struct PackedVertex {
+    std::uint16_t x, y;          // halves
+    std::uint8_t r, g, b, a;     // normalised bytes
+    std::int8_t dx, dy;          // integer bytes
+    std::int16_t brightness;     // normalised short
+    std::uint16_t pad;
+};
+#pragma pack(pop)
+
+// A quad of the left half, shifted right by one half-screen through the integer attribute, drawn
+// with 16-bit indices: it lands in the right half with its colour scaled by the normalised short.
+TEST_F(GlPixels, IndexedDrawThroughHalfByteAndNormalizedFormats) {
+    const std::uint16_t minus1 = 0xBC00, zero = 0x0000, plus1 = 0x3C00;
+    const std::int16_t half = 16384;  // 0.5 as SHORT_NORMALIZED (16384 / 32767)
+    const PackedVertex v[4] = {{minus1, minus1, 255, 255, 0, 255, 1, 0, half, 0},
+                               {zero, minus1, 255, 255, 0, 255, 1, 0, half, 0},
+                               {minus1, plus1, 255, 255, 0, 255, 1, 0, half, 0},
+                               {zero, plus1, 255, 255, 0, 255, 1, 0, half, 0}};
+    static_assert(sizeof(PackedVertex) == 14);
+    // Stride must be a multiple of 4: copy into 16-byte slots.
+    std::vector<std::uint8_t> bytes(4 * 16);
+    for (int i = 0; i < 4; ++i) std::memcpy(&bytes[static_cast<std::size_t>(i) * 16], &v[i], sizeof(PackedVertex));
+    const std::uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    auto library = device_->newLibraryWithSource(FORMAT_SHADERS);
+    mtl::RenderPipelineDescriptor d;
+    d.vertexFunction = library->newFunctionWithName("vertexShaderFormats");
+    d.fragmentFunction = library->newFunctionWithName("fragmentShaderFormats");
+    mtl::VertexDescriptor vd;
+    vd.attributes[0] = {mtl::VertexFormat::Half2, 0, 0};
+    vd.attributes[1] = {mtl::VertexFormat::UChar4Normalized, 4, 0};
+    vd.attributes[2] = {mtl::VertexFormat::Char2, 8, 0};
+    vd.attributes[3] = {mtl::VertexFormat::ShortNormalized, 10, 0};
+    vd.layouts[0].stride = 16;
+    d.vertexDescriptor = vd;
+    d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+    std::string error;
+    auto pipeline = device_->newRenderPipelineState(d, &error);
+    ASSERT_TRUE(pipeline) << error;
+    auto target = mtltest::colourTarget(*device_, 8, 8);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(pipeline);
+    enc->setVertexBuffer(device_->newBuffer(bytes.data(), bytes.size()), 0, 0);
+    enc->drawIndexedPrimitives(mtl::PrimitiveType::Triangle, 6, mtl::IndexType::UInt16,
+                               device_->newBuffer(indices, sizeof indices), 0);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    const auto p = mtltest::readPixels(*target);
+    EXPECT_PIXEL_NEAR(p, 8, 6, 4, (Rgba{128, 128, 0, 255}), 1);  // 8-bit rounding of 0.5
+    EXPECT_PIXEL_NEAR(p, 8, 1, 4, (Rgba{0, 0, 0, 255}), 0);
+}
+
 }  // namespace
