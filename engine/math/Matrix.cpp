@@ -36,6 +36,12 @@ private:
     std::int32_t offset_;
 };
 
+// Row 3 and column 3 of an affine matrix with no translation, in the order 3, 7, 11, 12, 13, 14, 15.
+void clearAffineBorder(const At<float>& o) {
+    for (std::int32_t k : {3, 7, 11, 12, 13, 14}) o[k] = 0.0f;
+    o[15] = 1.0f;
+}
+
 void checkRange(const char* what, std::size_t size, std::int32_t pos, std::int32_t length) {
     const std::int64_t end = static_cast<std::int64_t>(pos) + length;
     if (pos < 0 || length < 0 || end > static_cast<std::int64_t>(size))
@@ -275,13 +281,7 @@ void Matrix::rotateM(std::span<float> m, std::int32_t mOffset, float a, float x,
 
 void Matrix::setRotateM(std::span<float> rm, std::int32_t rmOffset, float a, float x, float y, float z) {
     At<float> o(rm, rmOffset);
-    o[3] = 0.0f;
-    o[7] = 0.0f;
-    o[11] = 0.0f;
-    o[12] = 0.0f;
-    o[13] = 0.0f;
-    o[14] = 0.0f;
-    o[15] = 1.0f;
+    clearAffineBorder(o);
     const float radians = a * DEG_TO_RAD;
     const float s = std::sin(radians);
     const float c = std::cos(radians);
@@ -347,22 +347,18 @@ void Matrix::setRotateEulerM(std::span<float> rm, std::int32_t rmOffset, float x
     const float cz = std::cos(z);
     const float sz = std::sin(z);
     At<float> o(rm, rmOffset);
+    // The rotation block first, then the zeros: a short destination keeps what lies past the
+    // first element that does not fit in this order.
     o[0] = cy * cz;
     o[1] = -(cy * sz);
     o[2] = sy;
-    o[3] = 0.0f;
     o[4] = cx * sy * cz + cx * sz;
     o[5] = cx * cz - cx * sy * sz;
     o[6] = -(sx * cy);
-    o[7] = 0.0f;
     o[8] = sx * sz - sx * sy * cz;
     o[9] = sx * sy * sz + sx * cz;
     o[10] = cx * cy;
-    o[11] = 0.0f;
-    o[12] = 0.0f;
-    o[13] = 0.0f;
-    o[14] = 0.0f;
-    o[15] = 1.0f;
+    clearAffineBorder(o);
 }
 
 void Matrix::setLookAtM(std::span<float> rm, std::int32_t rmOffset, float eyeX, float eyeY, float eyeZ,
@@ -391,19 +387,13 @@ void Matrix::setLookAtM(std::span<float> rm, std::int32_t rmOffset, float eyeX, 
     o[0] = sx;
     o[1] = ux;
     o[2] = -fx;
-    o[3] = 0.0f;
     o[4] = sy;
     o[5] = uy;
     o[6] = -fy;
-    o[7] = 0.0f;
     o[8] = sz;
     o[9] = uz;
     o[10] = -fz;
-    o[11] = 0.0f;
-    o[12] = 0.0f;
-    o[13] = 0.0f;
-    o[14] = 0.0f;
-    o[15] = 1.0f;
+    clearAffineBorder(o);
     translateM(rm, rmOffset, -eyeX, -eyeY, -eyeZ);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -435,6 +437,46 @@ TEST(Matrix, SetLookAtM) {
 
     Matrix::setLookAtM(m, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0);
     EXPECT_TRUE(std::isnan(m[0]));
+}
+
+// A destination that ends inside the matrix is written element by element, in the routine's own
+// order, up to the first element that does not fit; elements later in that order keep their value
+// even when they lie inside the array.
+TEST(Matrix, ShortDestinationIsWrittenInTheRoutinesOrder) {
+    const M16 base = sample(1.0f);
+    struct Case {
+        const char* routine;
+        std::vector<int> writeOrder;
+        void (*call)(std::vector<float>&, const M16&);
+    } cases[] = {
+        {"setRotateEulerM", {0, 1, 2, 4, 5, 6, 8, 9, 10, 3, 7, 11, 12, 13, 14, 15},
+         [](std::vector<float>& d, const M16&) { Matrix::setRotateEulerM(d, 0, 10.0f, 20.0f, 30.0f); }},
+        {"setLookAtM", {0, 1, 2, 4, 5, 6, 8, 9, 10, 3, 7, 11, 12, 13, 14, 15},
+         [](std::vector<float>& d, const M16&) { Matrix::setLookAtM(d, 0, 1, 2, 3, 4, -2, 3, 0, 0, 1); }},
+        {"setRotateM about z", {3, 7, 11, 12, 13, 14, 15, 0, 5, 1, 4, 2, 6, 8, 9, 10},
+         [](std::vector<float>& d, const M16&) { Matrix::setRotateM(d, 0, 30.0f, 0.0f, 0.0f, 1.0f); }},
+        {"setRotateM general", {3, 7, 11, 12, 13, 14, 15, 0, 4, 8, 1, 5, 9, 2, 6, 10},
+         [](std::vector<float>& d, const M16&) { Matrix::setRotateM(d, 0, 30.0f, 1.0f, 2.0f, 3.0f); }},
+        {"transposeM", {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15},
+         [](std::vector<float>& d, const M16& m) { Matrix::transposeM(d, 0, m, 0); }},
+        {"scaleM copy", {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15},
+         [](std::vector<float>& d, const M16& m) { Matrix::scaleM(d, 0, m, 0, 2.0f, 3.0f, 4.0f); }},
+    };
+    const float untouched = std::bit_cast<float>(0x7FC0DEADu);
+    for (const Case& c : cases) {
+        for (int size : {3, 4, 7, 11, 13}) {
+            std::vector<float> dest(static_cast<std::size_t>(size), untouched);
+            EXPECT_THROW(c.call(dest, base), IndexOutOfRangeError) << c.routine << " size " << size;
+            std::vector<bool> written(static_cast<std::size_t>(size), false);
+            for (int k : c.writeOrder) {
+                if (k >= size) break;
+                written[static_cast<std::size_t>(k)] = true;
+            }
+            for (int k = 0; k < size; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(dest[k]) != 0x7FC0DEADu, written[k])
+                    << c.routine << " size " << size << " element " << k;
+        }
+    }
 }
 
 TEST(Matrix, Length) {
