@@ -13,6 +13,7 @@ namespace engine {
 class GroupCommand : public Command {
 public:
     GroupCommand() = default;
+    explicit GroupCommand(bool enabled) { this->enabled = enabled; }
     GroupCommand(bool enabled, CommandList commands) : commands(std::move(commands)) { this->enabled = enabled; }
     template <typename... Children>
         requires(sizeof...(Children) > 0 && (std::convertible_to<Children, std::shared_ptr<Command>> && ...))

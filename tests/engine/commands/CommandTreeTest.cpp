@@ -69,6 +69,11 @@ TEST(GroupCommand, BuiltWithChildrenCopiesThemInOrderIntoItsOwnList) {
 
     RenderPassCommand render(true, a);
     EXPECT_EQ(render.commands.size(), 1u);
+
+    // Any number of children includes none: a pass switched off with nothing in it yet.
+    MainPassCommand empty(false);
+    EXPECT_FALSE(empty.enabled);
+    EXPECT_TRUE(empty.commands.empty());
 }
 
 TEST(BlurredPassCommand, DefaultsAndPassKind) {
