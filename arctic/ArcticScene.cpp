@@ -297,19 +297,23 @@ void ArcticScene::animateBirds() {
     const float forward = (PIf * 0.5f - e) * degrees;
     const float backward = (e + PIf * 0.5f) * degrees;
     const float against = -e - PIf;
-    struct Circle {
-        float angle, dx, dy, heading;
-    };
-    const Circle circles[6] = {
-        {e, 0.0f, 0.0f, forward},          {against, 0.0f, -4000.0f, backward}, {against, 0.0f, 3000.0f, backward},
-        {e, 7000.0f, 3000.0f, forward},    {against, 5000.0f, 3000.0f, backward},
-        {e, -5000.0f, 7000.0f, forward},
+    // Birds 0, 3 and 5 circle one way, 1, 2 and 4 the other. Only the offsets a bird has are added:
+    // adding a zero would turn a -0.0 into 0.0.
+    const float sinE = std::sin(e) * r, cosE = std::cos(e) * r;
+    const float sinA = std::sin(against) * r, cosA = std::cos(against) * r;
+    const float circles[6][3] = {
+        {sinE, cosE, forward},
+        {sinA, cosA - 4000.0f, backward},
+        {sinA, cosA + 3000.0f, backward},
+        {sinE + 7000.0f, cosE + 3000.0f, forward},
+        {sinA + 5000.0f, cosA + 3000.0f, backward},
+        {sinE - 5000.0f, cosE + 7000.0f, forward},
     };
     for (std::size_t k = 0; k < 6; ++k) {
         engine::AffineTranformation& transform = *drawAt(*groupBirds, k).transform;
-        transform.translation.setX(std::sin(circles[k].angle) * r + circles[k].dx);
-        transform.translation.setY(std::cos(circles[k].angle) * r + circles[k].dy);
-        transform.rotation.setZ(circles[k].heading);
+        transform.translation.setX(circles[k][0]);
+        transform.translation.setY(circles[k][1]);
+        transform.rotation.setZ(circles[k][2]);
     }
 
     const float w1 = timers.get(Timers::BirdWings1);

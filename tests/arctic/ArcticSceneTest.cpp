@@ -15,6 +15,7 @@
 #include "arctic/Timers.h"
 #include "engine/common/Errors.h"
 #include "engine/common/Random.h"
+#include "engine/common/Values.h"
 
 namespace arctic {
 namespace {
@@ -295,6 +296,40 @@ TEST_F(ArcticSceneTest, BirdsCircleAtTimerZero) {
     EXPECT_NEAR(bird0.translation.x(), r, 0.01f);
     EXPECT_NEAR(bird0.translation.y(), 0.0f, 0.01f);
     EXPECT_NEAR(bird0.rotation.z(), 0.0f, 1e-3f);
+}
+
+// The six circles bit for bit: an offset is added only where a bird has one, so a -0.0 survives.
+TEST_F(ArcticSceneTest, BirdsFollowTheirCirclesBitForBit) {
+    const float pi = scene.PIf;
+    const float r = scene.BIRD_FLIGHT_RADIUS;
+    const float d = 57.29578f;
+    scene.updateTimers(0.0);
+    // -0.0 is what a rotating timer holds after running back by a whole number of periods.
+    for (float t : {0.0f, -0.0f, 0.1f, 0.37f, 0.5f, 0.999f, -0.25f}) {
+        SCOPED_TRACE(t);
+        scene.timers.set(Timers::BirdsFly, t);
+        scene.animate();
+        const float e = t * pi * 2.0f;
+        const float forward = (pi * 0.5f - e) * d;
+        const float backward = (e + pi * 0.5f) * d;
+        const float a = -e - pi;
+        const float expected[6][3] = {
+            {std::sin(e) * r, std::cos(e) * r, forward},
+            {std::sin(a) * r, std::cos(a) * r - 4000.0f, backward},
+            {std::sin(a) * r, std::cos(a) * r + 3000.0f, backward},
+            {std::sin(e) * r + 7000.0f, std::cos(e) * r + 3000.0f, forward},
+            {std::sin(a) * r + 5000.0f, std::cos(a) * r + 3000.0f, backward},
+            {std::sin(e) * r - 5000.0f, std::cos(e) * r + 7000.0f, forward},
+        };
+        for (std::size_t k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            const engine::AffineTranformation& bird = *drawIn(scene.groupBirds, k).transform;
+            EXPECT_TRUE(engine::sameBits(bird.translation.x(), expected[k][0])) << bird.translation.x();
+            EXPECT_TRUE(engine::sameBits(bird.translation.y(), expected[k][1])) << bird.translation.y();
+            EXPECT_TRUE(engine::sameBits(bird.rotation.z(), expected[k][2])) << bird.rotation.z();
+            EXPECT_EQ(bird.translation.z(), 10000.0f + 1000.0f * static_cast<float>(k));
+        }
+    }
 }
 
 // The animation row: U[2] the width, U[3] 1 / height, U[5] (width, half texel, row, chunk).
