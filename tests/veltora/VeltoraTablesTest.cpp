@@ -1,6 +1,7 @@
 // The shown scene's resource tables and timer keys.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,22 +50,34 @@ TEST(VeltoraTables, MeshesInLoadOrderWithTheirDeclaredLayouts) {
 
 TEST(VeltoraTables, MeshLayoutsHoldTheTableValues) {
     const Meshes& m = Meshes::get();
-    EXPECT_EQ(m.attribsSky.toString(),
-              "MeshAttributes(attributes=[MeshAttribute(type=VERTEX, format=HALF3, offset=0), "
-              "MeshAttribute(type=UV0, format=HALF2, offset=6)], stride=12)");
-    EXPECT_EQ(m.attribsBuilding.toString(),
-              "MeshAttributes(attributes=[MeshAttribute(type=VERTEX, format=HALF3, offset=0), "
-              "MeshAttribute(type=UV0, format=HALF2, offset=6), MeshAttribute(type=NORMAL, format=HALF3, "
-              "offset=10)], stride=16)");
-    EXPECT_EQ(m.attribsDiffuseFp16.toString(),
-              "MeshAttributes(attributes=[MeshAttribute(type=VERTEX, format=HALF3, offset=0), "
-              "MeshAttribute(type=UV0, format=UBYTE2_NORMALIZED, offset=6)], stride=8)");
-    EXPECT_EQ(m.attribsColorFp16.toString(),
-              "MeshAttributes(attributes=[MeshAttribute(type=VERTEX, format=HALF3, offset=0)], stride=8)");
+    const auto attribute = [](const char* type, const char* format, int offset) {
+        return "MeshAttribute(type=" + std::string(type) + ", format=" + format + ", offset=" + std::to_string(offset) +
+               ")";
+    };
+    const auto layout = [](const std::string& attributes, int stride) {
+        return "MeshAttributes(attributes=[" + attributes + "], stride=" + std::to_string(stride) + ")";
+    };
+    const std::string half3 = attribute("VERTEX", "HALF3", 0);
+    const std::string float3 = attribute("VERTEX", "FLOAT3", 0);
+    struct Case {
+        const char* field;
+        const MeshAttributes& layout;
+        std::string printed;
+    };
+    const Case cases[]{
+        {"attribsSky", m.attribsSky, layout(half3 + ", " + attribute("UV0", "HALF2", 6), 12)},
+        {"attribsColorFp16", m.attribsColorFp16, layout(half3, 8)},
+        {"attribsColorFp32", m.attribsColorFp32, layout(float3, 12)},
+        {"attribsBuilding", m.attribsBuilding,
+         layout(half3 + ", " + attribute("UV0", "HALF2", 6) + ", " + attribute("NORMAL", "HALF3", 10), 16)},
+        // Unsigned here; the distant buildings' draw state reads these bytes as signed.
+        {"attribsDiffuseFp16", m.attribsDiffuseFp16, layout(half3 + ", " + attribute("UV0", "UBYTE2_NORMALIZED", 6), 8)},
+        {"attribsSprites", m.attribsSprites, layout(float3, 12)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.layout.toString(), c.printed) << c.field;
     // Two layouts equal in value; each is its own field.
     EXPECT_EQ(m.attribsColorFp32, m.attribsSprites);
     EXPECT_NE(&m.attribsColorFp32, &m.attribsSprites);
-    EXPECT_EQ(m.attribsSprites.stride(), 12);
 }
 
 TEST(VeltoraTables, ShadersInLoadOrderBeforeLoading) {
@@ -128,20 +141,35 @@ TEST(VeltoraTables, TexturesAreAstcWithTheirSamplingSettings) {
 }
 
 TEST(VeltoraTables, CamerasHoldFivePairsOfOwnPoses) {
+    struct Case {
+        Vec3 startEye, startTarget, endEye, endTarget;
+    };
+    // Every float of the table, compared by its bits: one wrong digit moves a flight.
+    const Case cases[]{
+        {Vec3(182.522f, 451.945f, 100.426994f), Vec3(95.628395f, -240.9175f, 179.154f),
+         Vec3(-343.592f, 309.3397f, 121.102f), Vec3(-48.3742f, -284.307f, 183.019f)},
+        {Vec3(466.2929f, -304.8695f, 30.390701f), Vec3(-343.613f, 27.9626f, 220.6635f),
+         Vec3(563.2295f, 19.3432f, 24.534698f), Vec3(-218.45789f, 183.19339f, 193.65689f)},
+        {Vec3(-17.8381f, -512.5913f, 60.937397f), Vec3(-276.7568f, 195.7981f, 179.154f),
+         Vec3(502.0434f, -225.924f, 73.5525f), Vec3(-59.8787f, 269.7749f, 205.40071f)},
+        {Vec3(-620.36957f, -208.8635f, 52.049202f), Vec3(216.4319f, -70.2999f, 243.01979f),
+         Vec3(-536.29553f, -347.5239f, 66.9248f), Vec3(245.4221f, 141.5389f, 220.25499f)},
+        {Vec3(-405.834f, 809.1909f, 140.3126f), Vec3(195.42691f, -167.5669f, 264.4845f),
+         Vec3(-586.92596f, -130.8418f, 24.389801f), Vec3(195.42691f, -167.5669f, 220.6635f)},
+    };
     const auto& cameras = Cameras::get().CAMERAS;
-    ASSERT_EQ(cameras.size(), 5u);
-    for (const auto& pair : cameras) EXPECT_EQ(pair->speedMultiplier, 1.0f);
-    EXPECT_EQ(cameras[0]->start, CameraPosition(Vec3(182.522f, 451.945f, 100.426994f),
-                                                Vec3(95.628395f, -240.9175f, 179.154f)));
-    EXPECT_EQ(cameras[0]->end, CameraPosition(Vec3(-343.592f, 309.3397f, 121.102f),
-                                              Vec3(-48.3742f, -284.307f, 183.019f)));
-    EXPECT_EQ(cameras[1]->end.rotation, Vec3(-218.45789f, 183.19339f, 193.65689f));
-    EXPECT_EQ(cameras[2]->start.position, Vec3(-17.8381f, -512.5913f, 60.937397f));
-    EXPECT_EQ(cameras[3]->end.position, Vec3(-536.29553f, -347.5239f, 66.9248f));
+    ASSERT_EQ(cameras.size(), std::size(cases));
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        SCOPED_TRACE("pair " + std::to_string(i));
+        const auto& pair = *cameras[i];
+        EXPECT_EQ(pair.speedMultiplier, 1.0f);
+        EXPECT_EQ(pair.start, CameraPosition(cases[i].startEye, cases[i].startTarget));
+        EXPECT_EQ(pair.end, CameraPosition(cases[i].endEye, cases[i].endTarget));
+    }
     // Pair 4 looks at the same x and y from both ends, at other heights.
-    const auto& last = *cameras[4];
-    EXPECT_EQ(last.start.rotation, Vec3(195.42691f, -167.5669f, 264.4845f));
-    EXPECT_EQ(last.end.rotation, Vec3(195.42691f, -167.5669f, 220.6635f));
+    EXPECT_EQ(cameras[4]->start.rotation.x(), cameras[4]->end.rotation.x());
+    EXPECT_EQ(cameras[4]->start.rotation.y(), cameras[4]->end.rotation.y());
+    EXPECT_NE(cameras[4]->start.rotation.z(), cameras[4]->end.rotation.z());
     // Equal values in two tables are still two vectors: the target heights 179.154 of pairs 0 and 2.
     EXPECT_EQ(cameras[0]->start.rotation.z(), cameras[2]->start.rotation.z());
     EXPECT_NE(&cameras[0]->start.rotation, &cameras[2]->start.rotation);
