@@ -392,5 +392,15 @@ TEST_F(VeltoraSceneBuild, CameraStartsAtPairZero) {
     EXPECT_EQ(s.lights, 1.0f);
 }
 
+// Construction draws nothing from the process-wide generator: the first camera is pair 0, flown
+// from its start, whatever the generator would give.
+TEST(VeltoraSceneConstruction, DrawsNoRandomNumber) {
+    test::ScriptedRandom draws({}, 0.0f);
+    VeltoraScene scene;
+    EXPECT_EQ(draws.used(), 0u);
+    EXPECT_EQ(scene.cameraAnimator()->currentCameraPair(), Cameras::get().CAMERAS[0]);
+    EXPECT_FALSE(scene.cameraAnimator()->positionInterpolator()->reverse);
+}
+
 }  // namespace
 }  // namespace veltora
