@@ -11,6 +11,8 @@ packages=(
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   # image codecs of the texture loaders (ASTC CPU fallback, WebP)
   libastcenc-dev libwebp-dev
+  # PNG frames of the headless main job
+  libpng-dev
 )
 
 missing=()

@@ -11,6 +11,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kLotPitch = 72.0f;
+// The lens is long (25 degrees): the nearest walls stay well away so that the view takes in blocks.
+constexpr float kClearance = 300.0f;
 
 float segmentDistance2D(float px, float py, const Segment& s) {
     const float dx = s.bx - s.ax, dy = s.by - s.ay;
@@ -65,10 +67,12 @@ City makeCity() {
     struct Seed {
         float x, y, r;
     };
-    const Seed seeds[] = {{-250, 150, 470},  {430, 330, 330},   {150, -430, 320},  {-660, -380, 250},
-                          {-640, 760, 230},  {700, -330, 230},  {920, 720, 210},   {-1160, 180, 260},
-                          {1170, 80, 250},   {220, 1060, 230},  {-120, -1010, 250}, {-1020, -760, 180},
-                          {1000, -850, 170}, {-1300, 900, 160}};
+    const Seed seeds[] = {{-250, 150, 470},   {430, 330, 330},    {150, -430, 320},   {-660, -380, 250},
+                          {-640, 760, 230},   {700, -330, 230},   {920, 720, 260},    {-1160, 180, 300},
+                          {1170, 80, 300},    {220, 1060, 280},   {-120, -1010, 300}, {-1020, -760, 240},
+                          {1000, -850, 240},  {-1300, 900, 220},  {1500, 1300, 260},  {-1600, -300, 280},
+                          {1650, -500, 280},  {500, -1500, 300},  {-700, 1500, 280},  {-1500, 1450, 200},
+                          {1400, -1400, 220}, {-1450, -1350, 240}, {900, 1650, 220},  {-300, -1700, 200}};
     for (const Seed& s : seeds) {
         city.islands.push_back({s.x, s.y, s.r, rng.range(0, 2 * kPi), rng.range(0, 2 * kPi), rng.range(0.05f, 0.12f),
                                 rng.range(0.03f, 0.07f)});
@@ -80,8 +84,8 @@ City makeCity() {
         return best;
     };
 
-    for (float gy = -1500; gy <= 1500; gy += kLotPitch) {
-        for (float gx = -1500; gx <= 1500; gx += kLotPitch) {
+    for (float gy = -1900; gy <= 1900; gy += kLotPitch) {
+        for (float gx = -1900; gx <= 1900; gx += kLotPitch) {
             const float w = rng.range(34, 60);
             const float d = rng.range(34, 60);
             const float jx = rng.range(-5, 5), jy = rng.range(-5, 5);
@@ -94,30 +98,30 @@ City makeCity() {
             const float margin = std::min({depthInIslands(x0, y0), depthInIslands(x1, y0), depthInIslands(x0, y1),
                                            depthInIslands(x1, y1)});
             if (margin < 12.0f || occupied < 0.12f) continue;
-            if (boxDistanceToPaths(x0, y0, x1, y1) < 125.0f) continue;
+            if (boxDistanceToPaths(x0, y0, x1, y1) < kClearance) continue;
 
             // Taller towards the middle of the city, a few towers everywhere.
             const float centre = std::sqrt((gx + 50) * (gx + 50) + (gy - 20) * (gy - 20));
-            const float downtown = std::clamp(1.0f - centre / 1300.0f, 0.0f, 1.0f);
-            float height = 50.0f + (90.0f + 380.0f * downtown) * heightDraw * heightDraw;
-            if (towerDraw < 0.06f + 0.12f * downtown) height = rng.range(420, 820) * (0.6f + 0.4f * downtown);
+            const float downtown = std::clamp(1.0f - centre / 1800.0f, 0.0f, 1.0f);
+            float height = 36.0f + (60.0f + 220.0f * downtown) * heightDraw * heightDraw;
+            if (towerDraw < 0.05f + 0.1f * downtown) height = rng.range(300, 560) * (0.6f + 0.4f * downtown);
             height = std::max(3.0f, std::round(height / kFloor)) * kFloor;
 
             Building b;
             b.uOffset = u;
             b.vOffset = v;
             b.parts.push_back({x0, y0, x1, y1, -4.0f, height});
-            if (height > 300.0f) {
+            if (height > 240.0f) {
                 const float shrink = rng.range(0.15f, 0.3f);
                 const float sx = (x1 - x0) * shrink * 0.5f, sy = (y1 - y0) * shrink * 0.5f;
                 const float extra = std::round(height * rng.range(0.12f, 0.3f) / kFloor) * kFloor;
                 b.parts.push_back({x0 + sx, y0 + sy, x1 - sx, y1 - sy, height, height + extra});
             }
             const Box& top = b.parts.back();
-            if (b.top() > 260.0f) {
+            if (b.top() > 200.0f) {
                 const float cx = (top.x0 + top.x1) * 0.5f, cy = (top.y0 + top.y1) * 0.5f;
                 city.lamps.push_back({cx, cy, b.top() + 6.0f});
-                if (b.top() > 520.0f) {
+                if (b.top() > 380.0f) {
                     city.lamps.push_back({top.x0 + 2.5f, top.y0 + 2.5f, b.top() + 3.0f});
                     city.lamps.push_back({top.x1 - 2.5f, top.y1 - 2.5f, b.top() + 3.0f});
                 }

@@ -7,10 +7,10 @@
 
 namespace bundlegen {
 
-inline constexpr float kFloor = 12.0f;  // storey height, world units
-inline constexpr float kBay = 10.0f;    // window bay width
-inline constexpr int kFacadeColumns = 32;  // window bays across the facade texture
-inline constexpr int kFacadeRows = 16;     // storeys down the facade texture
+inline constexpr float kFloor = 6.0f;  // storey height, world units
+inline constexpr float kBay = 5.0f;    // window bay width
+inline constexpr int kFacadeColumns = 64;  // window bays across the facade texture
+inline constexpr int kFacadeRows = 32;     // storeys down the facade texture
 
 struct Island {
     float cx, cy, radius;

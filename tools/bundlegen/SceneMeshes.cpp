@@ -104,7 +104,7 @@ void writeDistantBuildings(const std::filesystem::path& dir) {
         const float r = rng.range(1550, 3300);
         const float w = rng.range(60, 150), d = rng.range(60, 150);
         const float cluster = 0.5f + 0.5f * std::sin(a * 5.0f + 1.3f);
-        float h = 70.0f + rng.uniform() * rng.uniform() * (250.0f + 450.0f * cluster);
+        float h = 50.0f + rng.uniform() * rng.uniform() * (150.0f + 250.0f * cluster);
         h = std::round(h / kFloor) * kFloor;
         const float cx = r * std::cos(a), cy = r * std::sin(a);
         const Box box{cx - w * 0.5f, cy - d * 0.5f, cx + w * 0.5f, cy + d * 0.5f, -10.0f, h};

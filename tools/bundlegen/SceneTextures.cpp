@@ -43,7 +43,7 @@ Rgba skyColor(float elevation) {
     const Rgba high{0.006f, 0.016f, 0.045f, 1};
     if (elevation <= 0) return mix(haze, Rgba{0.11f, 0.105f, 0.108f, 1}, smooth(0, -10, elevation));
     const Rgba c = mix(low, high, smooth(4, 45, elevation));
-    return mix(c, haze, std::exp(-elevation / 3.5f));
+    return mix(c, haze, std::exp(-elevation / 6.0f));
 }
 
 Image skyTexture() {
@@ -134,10 +134,10 @@ Image facadeEmission() {
         const std::uint32_t col = static_cast<std::uint32_t>(c.column), row = static_cast<std::uint32_t>(c.row);
         // Lit windows come in runs along storeys and in columns, as in real blocks at night.
         const float storey = hash01(row, 0, 21), stack = hash01(col, 0, 22), own = hash01(col, row, 23);
-        const float p = 0.18f + 0.45f * storey * storey + 0.25f * stack;
+        const float p = 0.08f + 0.4f * storey * storey * storey + 0.18f * stack * stack;
         if (own > p) return Rgba{0, 0, 0, 0};
         const Rgba base = palette[hash(col, row, 24) % 6];
-        float k = 0.55f + 0.45f * hash01(col, row, 25);
+        float k = 0.3f + 0.3f * hash01(col, row, 25);
         k *= 0.8f + 0.2f * smooth(0.24f, 0.88f, c.fy);              // brighter under the ceiling
         if (hash01(col, row, 26) < 0.25f && std::fmod(c.fy * 22.0f, 1.0f) < 0.35f) k *= 0.45f;  // blinds
         const float rankValue = 0.02f + 0.98f * hash01(col, row, 27);

@@ -1,0 +1,19 @@
+// Shared by both point-sprite shaders: size at vertex bytes 2, sprite texture and colour; the
+// sprite is the texture under a round soft mask, so it stays round whatever the texture holds.
+#include "Common.glsl"
+
+#ifdef VERTEX_SHADER
+VERTEX_BYTES(2) uniform PointSize { float uPointSize; };
+#endif
+
+#ifdef FRAGMENT_SHADER
+FRAGMENT_TEXTURE(0) uniform sampler2D uSprite;
+FRAGMENT_BYTES(1) uniform SpriteColor { uvec2 uColor; };
+FRAGMENT_COLOR vec4 fragColor;
+vec4 spriteColor() {
+    vec2 p = gl_PointCoord - 0.5;
+    float mask = 1.0 - smoothstep(0.25, 0.5, length(p));
+    vec4 texel = texture(uSprite, gl_PointCoord);
+    return vec4(mtlHalf3(uColor) * max(texel.rgb, vec3(0.35)) * mask, 1.0);
+}
+#endif

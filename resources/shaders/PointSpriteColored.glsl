@@ -1,0 +1,15 @@
+// One round soft point sprite at the draw's origin, without vertex data (the plane lights).
+#include "PointSprite.glsl"
+
+#ifdef VERTEX_SHADER
+void vertexShaderPointSpriteColored() {
+    gl_Position = uMvp * vec4(0.0, 0.0, 0.0, 1.0);
+    gl_PointSize = uPointSize;
+}
+#endif
+
+#ifdef FRAGMENT_SHADER
+void fragmentShaderPointSpriteColored() {
+    fragColor = spriteColor();
+}
+#endif

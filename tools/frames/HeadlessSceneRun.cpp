@@ -1,0 +1,125 @@
+#include "tools/frames/HeadlessSceneRun.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "Veltora_3D/renderer/BundleResources.h"
+#include "Veltora_3D/renderer/VeltoraRenderer.h"
+#include "engine/common/Random.h"
+#include "veltora/Cameras.h"
+
+namespace frames {
+
+std::filesystem::path defaultBundleRoot() {
+#ifdef VELTORA_BUNDLE_DIR
+    if (std::filesystem::is_directory(VELTORA_BUNDLE_DIR "/veltora")) return VELTORA_BUNDLE_DIR;
+#endif
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (; !ec && !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (std::filesystem::is_directory(dir / "resources" / "veltora", ec)) return dir / "resources";
+    }
+    return std::filesystem::current_path(ec) / "resources";
+}
+
+HeadlessSceneRun::HeadlessSceneRun(int width, int height) : width_(width), height_(height) {}
+
+HeadlessSceneRun::~HeadlessSceneRun() {
+    renderer_.reset();
+    mtl::setSystemDefaultDeviceFactory({});
+}
+
+std::unique_ptr<HeadlessSceneRun> HeadlessSceneRun::create(const std::filesystem::path& bundleRoot, int width,
+                                                           int height, std::uint64_t seed, std::string* error) {
+    if (!std::filesystem::is_directory(bundleRoot / "veltora") || !std::filesystem::is_directory(bundleRoot / "shaders")) {
+        if (error) *error = "no generated bundle in " + bundleRoot.string() + " (build the 'bundle' target)";
+        return nullptr;
+    }
+    std::unique_ptr<HeadlessSceneRun> run(new HeadlessSceneRun(width, height));
+    std::string why;
+    run->device_ = mtl::createHeadlessDevice(&why);
+    if (!run->device_) {
+        if (error) *error = "no headless OpenGL 4.5 device: " + why;
+        return nullptr;
+    }
+    engine::seedRandom(seed);
+    app::BundleResources::setRoot(bundleRoot);
+    mtl::setDefaultLibraryDirectory((bundleRoot / "shaders").string());
+    auto device = run->device_;
+    mtl::setSystemDefaultDeviceFactory([device] { return device; });
+    run->view_ = std::make_unique<mtk::HeadlessMTKView>(
+        mtk::DrawableSize{static_cast<double>(width), static_cast<double>(height)});
+    // As the desktop host sets its view up before the renderer is made.
+    run->view_->setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+    run->view_->setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+    run->view_->setPreferredFramesPerSecond(30);
+    run->view_->setSampleCount(4);
+    run->scene_ = std::make_shared<SteppedVeltoraScene>();
+    run->renderer_ = app::SceneRenderer::make<app::VeltoraRenderer>(*run->view_, run->scene_, "veltora");
+    return run;
+}
+
+bool HeadlessSceneRun::startOnPair(int pair) {
+    const auto& pairs = veltora::Cameras::get().CAMERAS;
+    if (pair < 0 || pair >= static_cast<int>(pairs.size())) return false;
+    // The animator starts on the first pair of the list it is given.
+    std::vector<std::shared_ptr<engine::CameraPositionPair>> rotated(pairs.begin() + pair, pairs.end());
+    rotated.insert(rotated.end(), pairs.begin(), pairs.begin() + pair);
+    scene_->cameraAnimator()->setCameras(rotated, false);
+    return true;
+}
+
+void HeadlessSceneRun::renderAt(double milliseconds) {
+    scene_->setTime(milliseconds);
+    view_->draw();
+}
+
+bool HeadlessSceneRun::readRgba(std::vector<std::uint8_t>& rgba, std::string* error) const {
+    std::vector<std::uint8_t> bgra;
+    if (!view_->readPresentedPixels(bgra, error)) return false;
+    rgba.resize(bgra.size());
+    for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        rgba[i] = bgra[i + 2];
+        rgba[i + 1] = bgra[i + 1];
+        rgba[i + 2] = bgra[i];
+        rgba[i + 3] = 255;
+    }
+    return true;
+}
+
+bool writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgba, int width, int height,
+              std::string* error) {
+    if (rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        if (error) *error = "image smaller than its size";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error) *error = "cannot open " + path.string() + " for writing";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 3);  // fast: frames are written at video rate
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);  // rows carry an alpha byte that is not written
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    const bool closed = std::fclose(file) == 0;
+    if (!(ok && closed) && error) *error = "cannot write " + path.string();
+    return ok && closed;
+}
+
+}  // namespace frames
