@@ -372,8 +372,8 @@ TEST_F(ArcticSceneTest, VertexAnimationAddressesTheFrameRow) {
         const auto& row = floatsOf(uniforms.at(5));
         EXPECT_EQ(row[0], static_cast<float>(k.animation.textureWidth()));
         EXPECT_EQ(row[1], k.animation.texelHalfWidth());
-        EXPECT_FLOAT_EQ(row[2], k.animation.texelHalfHeight() +
-                                    k.f * (1.0f / height) * static_cast<float>(k.animation.frames() - 1));
+        EXPECT_EQ(row[2], k.animation.texelHalfHeight() +
+                              k.f * (1.0f / height) * static_cast<float>(k.animation.frames() - 1));
         EXPECT_EQ(row[3], 1.0f);
     }
     // Birds beat their wings from their own timers: bird 2 reads BirdWings1 + 0.3.
@@ -422,16 +422,28 @@ TEST_F(ArcticSceneTest, WaterAndCloudsFollowTheirTimers) {
     EXPECT_EQ(floatsOf(scene.commandClouds->uniforms.at(2))[0], 0.0f);
     EXPECT_EQ(scene.commandClouds->transform->rotation.z(), 0.0f);
 
-    scene.timers.set(Timers::Water, 0.01f);
     scene.timers.set(Timers::WaterLarge, 0.3f);
     scene.timers.set(Timers::CloudsRotation, 0.5f);
     scene.timers.set(Timers::CloudsAnimation, 0.25f);
     scene.animate();
-    // Sixteen teeth from 0 up to 5 per Water period: 0.01 of it is 0.8 of the way up the first.
-    EXPECT_FLOAT_EQ(floatsOf(tree.water->uniforms.at(2))[0], 0.8f);
     EXPECT_EQ(floatsOf(tree.water->uniforms.at(3))[0], 0.3f);
     EXPECT_EQ(scene.commandClouds->transform->rotation.z(), 180.0f);
     EXPECT_FLOAT_EQ(floatsOf(scene.commandClouds->uniforms.at(2))[0], 1.0f);
+
+    // Sixteen teeth from 0 up to 5 per Water period, formed as t x 80 x 0.2, remainder, / 0.2;
+    // at 0.00063 the shortcut t x 16 is one unit in the last place off.
+    struct Case {
+        float timer, approx;
+    };
+    const Case cases[] = {{0.01f, 0.8f}, {0.00063f, 0.0504f}, {0.0625f, 0.0f}, {0.999f, 4.92f}, {-0.01f, -0.8f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.timer);
+        scene.timers.set(Timers::Water, k.timer);
+        scene.animate();
+        const float sawtooth = floatsOf(tree.water->uniforms.at(2))[0];
+        EXPECT_EQ(sawtooth, std::fmod(k.timer * 80.0f * 0.2f, 1.0f) / 0.2f);
+        EXPECT_NEAR(sawtooth, k.approx, 1e-4f);
+    }
 }
 
 TEST_F(ArcticSceneTest, EnabledDrawsGetTheirMatricesAndHiddenOnesKeepThem) {

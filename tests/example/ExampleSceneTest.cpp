@@ -178,7 +178,7 @@ TEST_F(ExampleSceneTest, TheAnimalPlaysForwardThenBackThenRests) {
         float p;  // the fraction of the way through the 18 frames
     };
     // a = timer x 1.1; p = a, or 1 - a past half way, and 0 once a reaches 1.
-    const Case cases[] = {{0.0f, 0.0f}, {0.25f, 0.275f}, {0.5f, 0.45f}, {0.95f, 0.0f}};
+    const Case cases[] = {{0.0f, 0.0f}, {0.25f, 0.275f}, {0.4f, 0.44f}, {0.5f, 0.45f}, {0.95f, 0.0f}};
     scene.updateTimers(1000.0);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.timer);
@@ -188,6 +188,10 @@ TEST_F(ExampleSceneTest, TheAnimalPlaysForwardThenBackThenRests) {
         EXPECT_EQ(row[0], 362.0f);
         EXPECT_EQ(row[1], 0.5f / 362.0f);
         EXPECT_NEAR(row[2], 0.5f / 19.0f + k.p * 2.0f * (1.0f / 19.0f) * 17.0f, 1e-6f);
+        // Bit for bit: the phase a x 1.1 in single precision, the product formed left to right.
+        const float e = std::min(k.timer * 1.1f, 1.0f);
+        const float p = e < 0.5f ? e : 1.0f - e;
+        EXPECT_EQ(row[2], scene.animationAnimal.texelHalfHeight() + p * 2.0f * (1.0f / 19.0f) * 17.0f);
         EXPECT_EQ(row[3], 1.0f);
     }
     EXPECT_EQ((*std::static_pointer_cast<engine::UniformIntValue>(scene.uniformsAnimated.at(2))->value)[0], 362);
