@@ -22,17 +22,19 @@ using mtk::DrawableSize;
 using mtk::HeadlessMTKView;
 using mtk::MTKView;
 
-// One device for the whole program: its context is current on the test thread.
+// One device for the whole program: its context is current on the test thread. It is never
+// destroyed, so that Mesa's driver stays loaded until the leak check and its caches are reported
+// under its own name (suppressed in lsan.supp) rather than as an unloaded module.
 const std::shared_ptr<mtl::Device>& glDevice(std::string& why) {
     static std::string reason;
-    static const std::shared_ptr<mtl::Device> device = [] {
-        auto d = mtl::createHeadlessDevice(&reason);
-        if (d) std::printf("GL device: %s\n", d->name().c_str());
+    static const auto* device = [] {
+        auto* d = new std::shared_ptr<mtl::Device>(mtl::createHeadlessDevice(&reason));
+        if (*d) std::printf("GL device: %s\n", (*d)->name().c_str());
         else std::printf("no headless GL device: %s\n", reason.c_str());
         return d;
     }();
     why = reason;
-    return device;
+    return *device;
 }
 
 #define REQUIRE_GL_DEVICE(device)                                                  \
