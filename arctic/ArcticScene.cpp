@@ -23,12 +23,16 @@ using engine::UniformList;
 using engine::VertexAttribute;
 using engine::VertexFormat;
 
+void checkIndex(std::size_t index, std::size_t length) {
+    if (index >= length)
+        throw engine::IndexOutOfRangeError("Index " + std::to_string(index) + " out of bounds for length " +
+                                           std::to_string(length));
+}
+
 template <typename Table>
 const auto& byTimeOfDay(const Table& table, TimeOfDay timeOfDay) {
     const auto index = static_cast<std::size_t>(engine::ordinal(timeOfDay));
-    if (index >= table.size())
-        throw engine::IndexOutOfRangeError("Index " + std::to_string(index) + " out of bounds for length " +
-                                           std::to_string(table.size()));
+    checkIndex(index, table.size());
     return table[index];
 }
 
@@ -76,8 +80,20 @@ std::shared_ptr<engine::GroupCommand> group(engine::CommandList children) {
     return std::make_shared<engine::GroupCommand>(true, std::move(children));
 }
 
-engine::DrawTransformedMeshCommand& drawAt(const engine::GroupCommand& parent, std::size_t index) {
-    return static_cast<engine::DrawTransformedMeshCommand&>(*parent.commands.at(index));
+// The groups are public and their lists writable, so an entry is checked before it is used as a draw.
+template <typename Draw = engine::DrawTransformedMeshCommand>
+Draw& drawAt(const engine::GroupCommand& parent, std::size_t index) {
+    checkIndex(index, parent.commands.size());
+    const auto& command = parent.commands[index];
+    if (!command) throw engine::NullReferenceError("command is null");
+    auto* draw = dynamic_cast<Draw*>(command.get());
+    if (!draw) throw engine::TypeError("command cannot be cast to a draw");
+    return *draw;
+}
+
+engine::AffineTranformation& transformOf(const engine::DrawTransformedMeshCommand& draw) {
+    if (!draw.transform) throw engine::NullReferenceError("transform is null");
+    return *draw.transform;
 }
 
 }  // namespace
@@ -310,7 +326,7 @@ void ArcticScene::animateBirds() {
         {sinE - 5000.0f, cosE + 7000.0f, forward},
     };
     for (std::size_t k = 0; k < 6; ++k) {
-        engine::AffineTranformation& transform = *drawAt(*groupBirds, k).transform;
+        engine::AffineTranformation& transform = transformOf(drawAt(*groupBirds, k));
         transform.translation.setX(circles[k][0]);
         transform.translation.setY(circles[k][1]);
         transform.rotation.setZ(circles[k][2]);
@@ -321,11 +337,11 @@ void ArcticScene::animateBirds() {
     const float wings[6] = {w1, w2, w1 + 0.3f, w2 + 0.5f, w1 + 0.5f, w2 + 0.6f};
     const auto& animation = Animations::instance().animationBird;
     for (std::size_t k = 0; k < 6; ++k) {
-        const UniformList& uniforms = drawAt(*groupBirds, k).uniforms;
+        const UniformList& uniforms = drawAt<engine::DrawMeshCommand>(*groupBirds, k).uniforms;
         updateTextureAnimationUniforms(animation, uniforms, true, wings[k]);
     }
-    for (const auto& bird : groupBirds->commands)
-        engine::setUniform(static_cast<engine::DrawMeshCommand&>(*bird).uniforms.at(1), 0.1640625f, 0.1484375f,
+    for (std::size_t k = 0; k < groupBirds->commands.size(); ++k)
+        engine::setUniform(drawAt<engine::DrawMeshCommand>(*groupBirds, k).uniforms.at(1), 0.1640625f, 0.1484375f,
                            0.1171875f, 1.0f);
 }
 
@@ -334,7 +350,7 @@ void ArcticScene::animateShips() {
     const auto& ships = ShipsConfig::instance().SHIPS;
     for (std::size_t i = 0; i < ships.size(); ++i) {
         const ShipConfig& config = *ships[i];
-        engine::AffineTranformation& transform = *drawAt(*groupShips, i).transform;
+        engine::AffineTranformation& transform = transformOf(drawAt(*groupShips, i));
         transform.translation = config.spline->getCurrentPoint(s);
         transform.rotation.setZ(config.spline->getRotationLegacy(s).z() + 180.0f);
         transform.scale = engine::Vec3(config.scale, config.scale, config.scale);
@@ -353,7 +369,7 @@ void ArcticScene::animateAnimals() {
                             const engine::GroupCommand& draws, const engine::TextureAnimationChunked& animation,
                             bool pingPong, float timer) {
         for (std::size_t i = 0; i < infos.size(); ++i)
-            updateTextureAnimationUniforms(animation, drawAt(draws, i).uniforms, pingPong,
+            updateTextureAnimationUniforms(animation, drawAt<engine::DrawMeshCommand>(draws, i).uniforms, pingPong,
                                            timer + infos[i]->animTimerOffset);
     };
     animatePlaced(Penguins::instance().IDLE, *groupPenguinsIdle, animations.animationPenguinIdle, true, penguinIdle);
@@ -371,9 +387,10 @@ void ArcticScene::animateAnimals() {
         const float heading = info.spline->getRotationLegacy(w).z();
         updateTextureAnimationUniforms(animations.animationSealWalk, seal.uniforms, false,
                                        sealWalk + info.animTimerOffset);
-        seal.transform->translation = point;
-        seal.transform->rotation.setZ(heading - 90.0f);
-        seal.transform->scale = engine::Vec3(info.scale, info.scale, info.scale);
+        engine::AffineTranformation& transform = transformOf(seal);
+        transform.translation = point;
+        transform.rotation.setZ(heading - 90.0f);
+        transform.scale = engine::Vec3(info.scale, info.scale, info.scale);
     }
 }
 
@@ -395,7 +412,7 @@ void ArcticScene::updateUniforms() {
 
     engine::setUniform(uniformsClouds.at(1), colors.clouds);
     engine::setUniform(uniformsClouds.at(2), std::sin(timers.get(Timers::CloudsAnimation) * PIf * 2.0f));
-    commandClouds->transform->rotation.setZ(timers.get(Timers::CloudsRotation) * 360.0f);
+    transformOf(*commandClouds).rotation.setZ(timers.get(Timers::CloudsRotation) * 360.0f);
 }
 
 void ArcticScene::updateTextureAnimationUniforms(const engine::TextureAnimationChunked& animation,

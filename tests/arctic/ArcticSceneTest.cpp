@@ -417,6 +417,37 @@ TEST_F(ArcticSceneTest, AWalkingSealWithoutAPathKeepsItsPlace) {
     EXPECT_NE(drawIn(scene.groupSealWalking, 0).transform->translation, engine::Vec3());
 }
 
+// The groups are public: an entry replaced by something that is not a draw is reported by kind,
+// never read as a draw.
+TEST(ArcticSceneGroups, AnEntryThatIsNotADrawIsAnEngineError) {
+    struct Case {
+        const char* name;
+        void (*tamper)(ArcticScene&);
+        void (*expect)(ArcticScene&);
+    };
+    const Case cases[] = {
+        {"a bird replaced by a vignette",
+         [](ArcticScene& s) { s.groupBirds->commands[2] = std::make_shared<engine::VignetteCommand>(); },
+         [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::TypeError); }},
+        {"a penguin replaced by nothing", [](ArcticScene& s) { s.groupPenguinsIdle->commands[4] = nullptr; },
+         [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::NullReferenceError); }},
+        {"a ship without a transform",
+         [](ArcticScene& s) {
+             std::static_pointer_cast<DrawTransformedMeshCommand>(s.groupShips->commands[1])->transform = nullptr;
+         },
+         [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::NullReferenceError); }},
+        {"a walking seal removed", [](ArcticScene& s) { s.groupSealWalking->commands.pop_back(); },
+         [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::IndexOutOfRangeError); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ArcticScene scene;
+        scene.updateViewportSize(800, 600);
+        k.tamper(scene);
+        k.expect(scene);
+    }
+}
+
 TEST_F(ArcticSceneTest, WaterAndCloudsFollowTheirTimers) {
     scene.updateTimers(0.0);
     EXPECT_EQ(floatsOf(scene.commandClouds->uniforms.at(2))[0], 0.0f);
