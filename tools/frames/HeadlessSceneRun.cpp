@@ -17,9 +17,10 @@ std::filesystem::path defaultBundleRoot() {
     if (std::filesystem::is_directory(VELTORA_BUNDLE_DIR "/veltora")) return VELTORA_BUNDLE_DIR;
 #endif
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    for (; !ec && !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        if (std::filesystem::is_directory(dir / "resources" / "veltora", ec)) return dir / "resources";
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    for (auto dir = exe.parent_path(); !ec && !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        std::error_code missing;
+        if (std::filesystem::is_directory(dir / "resources" / "veltora", missing)) return dir / "resources";
     }
     return std::filesystem::current_path(ec) / "resources";
 }
