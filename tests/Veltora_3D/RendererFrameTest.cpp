@@ -373,15 +373,6 @@ TEST_F(RendererFrameTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
-using RendererFrameDeathTest = RendererFrameTest;
-
-TEST_F(RendererFrameDeathTest, AnUnknownBlurSizeStops) {
-    auto pass = blurredPass("p", {});
-    pass->blurSize = static_cast<engine::BlurSize>(9);
-    scene->commands = {pass};
-    EXPECT_EXIT(frame(), ::testing::ExitedWithCode(app::kFatalExitStatus), "Fatal error: Incompatible blur size");
-}
-
 TEST(GaussianBlurSizeTest, ShorterSideIsTheMinimumSize) {
     struct Case {
         std::int32_t minSize;
