@@ -41,7 +41,10 @@ std::string BundleResources::relativePath(std::string_view name, std::string_vie
 
 std::optional<std::filesystem::path> BundleResources::find(std::string_view name, std::string_view type,
                                                            std::string_view directory) {
-    std::filesystem::path full = rootSlot() / relativePath(name, type, directory);
+    std::string relative = relativePath(name, type, directory);
+    // An empty resource folder followed by "/textures" must stay inside the bundle.
+    const auto start = relative.find_first_not_of('/');
+    std::filesystem::path full = rootSlot() / (start == std::string::npos ? std::string() : relative.substr(start));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
     return full;

@@ -49,6 +49,9 @@ TEST(BundleResourcesTest, ReadsWholeFilesAndNamesMissingOnes) {
     bundle.write("veltora/models/sky-indices.bin", std::vector<std::uint8_t>(600, 7));
     auto bytes = app::BundleResources::read("models/sky-indices.bin", "", "veltora", "models/sky-indices.bin");
     EXPECT_EQ(bytes.size(), 600u);
+    // An empty resource folder gives "/textures": still below the bundle's root.
+    bundle.write("textures/t.astc", {1, 2, 3});
+    EXPECT_EQ(app::BundleResources::read("t", "astc", "/textures", "t").size(), 3u);
     try {
         app::BundleResources::read("models/none.bin", "", "veltora", "none");
         FAIL() << "no error";
