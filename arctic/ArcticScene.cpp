@@ -85,9 +85,9 @@ template <typename Draw = engine::DrawTransformedMeshCommand>
 Draw& drawAt(const engine::GroupCommand& parent, std::size_t index) {
     checkIndex(index, parent.commands.size());
     const auto& command = parent.commands[index];
-    if (!command) throw engine::NullReferenceError("command is null");
+    if (!command) throw engine::NullReferenceError("command at index " + std::to_string(index) + " is null");
     auto* draw = dynamic_cast<Draw*>(command.get());
-    if (!draw) throw engine::TypeError("command cannot be cast to a draw");
+    if (!draw) throw engine::TypeError("command at index " + std::to_string(index) + " cannot be cast to a draw");
     return *draw;
 }
 

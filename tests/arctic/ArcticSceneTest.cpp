@@ -428,7 +428,14 @@ TEST(ArcticSceneGroups, AnEntryThatIsNotADrawIsAnEngineError) {
     const Case cases[] = {
         {"a bird replaced by a vignette",
          [](ArcticScene& s) { s.groupBirds->commands[2] = std::make_shared<engine::VignetteCommand>(); },
-         [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::TypeError); }},
+         [](ArcticScene& s) {
+             try {
+                 s.updateTimers(1000.0);
+                 ADD_FAILURE() << "no error";
+             } catch (const engine::TypeError& e) {
+                 EXPECT_STREQ(e.what(), "command at index 2 cannot be cast to a draw");
+             }
+         }},
         {"a penguin replaced by nothing", [](ArcticScene& s) { s.groupPenguinsIdle->commands[4] = nullptr; },
          [](ArcticScene& s) { EXPECT_THROW(s.updateTimers(1000.0), engine::NullReferenceError); }},
         {"a ship without a transform",
