@@ -31,6 +31,12 @@ void FullModel::load(mtl::Device& device) {
     } catch (const RuntimeError&) {
         fatalStop("Cannot create model buffers: " + filename);
     }
+    maxIndex = 0;
+    const auto* indices = static_cast<const std::uint8_t*>(indexBuffer->contents());
+    for (std::size_t i = 0; i + 1 < indexBuffer->length(); i += 2) {
+        const std::uint32_t index = static_cast<std::uint32_t>(indices[i]) | static_cast<std::uint32_t>(indices[i + 1]) << 8;
+        if (index > maxIndex) maxIndex = index;
+    }
     if (vertexBuffer) vertexBuffer->setLabel(filename + "-strides");
     indexBuffer->setLabel(filename + "-indices");
 }

@@ -3,6 +3,7 @@
 // resource folder. Loading failures stop the process: a scene cannot be drawn without its models.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ public:
     std::shared_ptr<mtl::Buffer> vertexBuffer;
     std::shared_ptr<mtl::Buffer> indexBuffer;
     const std::string resourcesRoot;
+    // The largest index in the index file, so that a draw can tell whether every index names a
+    // vertex of the vertex file under its layout's stride.
+    std::uint32_t maxIndex = 0;
 };
 
 }  // namespace app

@@ -142,6 +142,11 @@ void SceneRenderer::loadTextures() {
 void SceneRenderer::loadVignette() {
     fmVignette.emplace("models/vignette-round-vntao", "");
     fmVignette->load(*device);
+    const std::size_t stride = static_cast<std::size_t>(VignetteUtils::VIGNETTE_ATTRIBS().stride());
+    const std::size_t vertices = fmVignette->vertexBuffer ? fmVignette->vertexBuffer->length() / stride : 0;
+    if (fmVignette->maxIndex >= vertices)
+        fatalStop("Cannot create model buffers: " + fmVignette->filename + " (index " +
+                  std::to_string(fmVignette->maxIndex) + " is past its " + std::to_string(vertices) + " vertices)");
     std::optional<ShaderFunctions> functions;
     try {
         functions.emplace("Vignette", *device);
@@ -381,6 +386,15 @@ void SceneRenderer::drawMesh(const engine::DrawMeshCommand& command, mtl::Render
         if (meshId < 0 || static_cast<std::size_t>(meshId) >= models.size())
             fatalStop("Mesh id " + std::to_string(meshId) + " is out of range for mesh " + command.mesh->name);
         const FullModel& model = models[static_cast<std::size_t>(meshId)];
+        // An index past the vertex file would make the GPU read beyond the buffer.
+        const std::int32_t stride = state->vertexAttributes ? state->vertexAttributes->stride() : 0;
+        if (stride > 0) {
+            const std::size_t vertices = model.vertexBuffer ? model.vertexBuffer->length() / static_cast<std::size_t>(stride) : 0;
+            if (model.maxIndex >= vertices)
+                fatalStop("Invalid resource " + model.filename + "-indices.bin: index " + std::to_string(model.maxIndex) +
+                          " is past the " + std::to_string(vertices) + " vertices of stride " + std::to_string(stride) +
+                          " in " + model.filename + "-strides.bin");
+        }
         if (model.vertexBuffer) encoder.setVertexBuffer(model.vertexBuffer, 0, 0);
         setUniforms(command, encoder);
         encoder.drawIndexedPrimitives(primitive, model.indexBuffer->length() / 2, mtl::IndexType::UInt16,

@@ -321,6 +321,14 @@ TEST_F(RendererDrawDeathTest, ProgrammingErrorsStopWhenFirstEncoded) {
              t.setMainPass({t.draw(t.makeState(s), m)});
          },
          "Mesh id 3 is out of range"},
+        {"indices past the vertex file",
+         [](RendererDrawTest& t) {
+             auto s = t.addShader("Color");
+             auto m = t.addMesh("short");
+             t.bundle.write("scene/models/short-indices.bin", fixtures::bytesOf(std::vector<std::uint16_t>{0, 1, 4}));
+             t.setMainPass({t.draw(t.makeState(s), m)});
+         },
+         "Invalid resource short-indices.bin: index 4 is past the 4 vertices of stride 12 in short-strides.bin"},
         {"texture id out of range",
          [](RendererDrawTest& t) {
              auto s = t.addShader("Diffuse");

@@ -219,6 +219,11 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
          },
          "Cannot create model buffers: sky \\(Invalid resource scene/models/sky-indices.bin: the index file is "
          "empty\\)"},
+        {"vignette indices past its vertices",
+         [](NullRendererTest& t) {
+             t.bundle.write("models/vignette-round-vntao-indices.bin", fixtures::bytesOf(std::vector<std::uint16_t>{0, 1, 7}));
+         },
+         "Cannot create model buffers: vignette-round-vntao \\(index 7 is past its 4 vertices\\)"},
         {"missing vignette model",
          [](NullRendererTest& t) { std::filesystem::remove(t.bundle.root() / "models/vignette-round-vntao-strides.bin"); },
          "Cannot create model buffers: vignette-round-vntao"},
