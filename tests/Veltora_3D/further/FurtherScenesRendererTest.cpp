@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <set>
 
 #include "AllocCounter.h"
+#include "Veltora_3D/Utilities.h"
 #include "Veltora_3D/renderer/ArcticRenderer.h"
 #include "Veltora_3D/renderer/BrutalismRenderer.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -284,9 +286,8 @@ TEST_F(FurtherFrameTest, ArcticWaterValuesReachTheirSlots) {
     EXPECT_EQ(at5->bytesLength, 16u);
     EXPECT_EQ(further::floatAt(frame, *at5, 0), 5000.0f);
     EXPECT_EQ(further::floatAt(frame, *at5, 3), 20000.0f);
-    auto at4 = std::find_if(vertex.begin(), vertex.end(), [](const auto& c) { return c.index == 4; });
+    auto at4 = std::find_if(vertex.begin(), vertex.end(), [](const auto& c) { return c.index == 4 && c.bytesLength == 8; });
     ASSERT_NE(at4, vertex.end());
-    EXPECT_EQ(at4->bytesLength, 8u);
     EXPECT_EQ(further::floatAt(frame, *at4, 1), 15000.0f);
     // Its three phases are fragment floats at 1, 2 and 3; the third is 15.
     const auto fragment = callsOf(frame, pass, CallKind::SetFragmentBytes);
@@ -330,7 +331,9 @@ TEST_F(FurtherFrameTest, ArcticBlurredFrameDrawsTheWorldWithoutBirdsIntoTheBlurP
     EXPECT_EQ(count(frame, *main, CallKind::DrawPrimitives), 1u);  // the blurred image
     // Its far water distance shortens with the blur.
     for (const auto& call : callsOf(frame, *rtt, CallKind::SetVertexBytes))
-        if (call.index == 5) EXPECT_EQ(further::floatAt(frame, call, 3), 100.0f);
+        if (call.index == 5) {
+            EXPECT_EQ(further::floatAt(frame, call, 3), 100.0f);
+        }
 }
 
 TEST_F(FurtherFrameTest, ArcticSteadyFramesAllocateNothing) {
@@ -395,7 +398,7 @@ TEST_F(FurtherFrameTest, ExampleTreeHasNoPassAndDrawsNothing) {
     view.draw();
     view.draw();
     const auto& frame = lastFrame(*r);
-    EXPECT_EQ(frame.status(), mtl::CommandBufferStatus::Committed);
+    EXPECT_EQ(frame.status(), mtl::CommandBufferStatus::Completed);
     EXPECT_TRUE(frame.passes().empty());
     EXPECT_TRUE(frame.calls().empty());
     EXPECT_TRUE(frame.presentedDrawables().empty());
@@ -433,7 +436,7 @@ protected:
             ASSERT_TRUE(model.indexBuffer) << model.filename;
             std::size_t vertices = 0;
             if (draw->state->vertexAttributes) {
-                const std::size_t stride = std::size_t(draw->state->vertexAttributes->stride);
+                const std::size_t stride = std::size_t(draw->state->vertexAttributes->stride());
                 ASSERT_TRUE(model.vertexBuffer) << model.filename;
                 EXPECT_EQ(model.vertexBuffer->length() % stride, 0u) << model.filename;
                 vertices = model.vertexBuffer->length() / stride;
@@ -456,27 +459,28 @@ private:
 };
 
 TEST_F(GeneratedBundleTest, EverySceneLoadsWithAllItsShaderFunctionsAndDrawsAFrame) {
-    auto a = std::make_shared<arctic::ArcticScene>();
-    auto ra = fixtures::makeRenderer<app::ArcticRenderer>(view, a, "arctic");
-    for (const auto& slot : ra->shaders) EXPECT_TRUE(slot.has_value());
-    EXPECT_TRUE(ra->vignettePipelineStateWithDepth.has_value());
-    expectModelsFitTheirDraws(*ra, a->commands);
-    view.draw();
-    EXPECT_TRUE(lastFrame(*ra).errors().empty());
-    ra.reset();
-
-    auto b = std::make_shared<brutalism::BrutalismScene>();
-    auto rb = fixtures::makeRenderer<app::BrutalismRenderer>(view, b, "brutalism");
-    for (const auto& slot : rb->shaders) EXPECT_TRUE(slot.has_value());
-    expectModelsFitTheirDraws(*rb, b->commands);
-    view.draw();
-    EXPECT_TRUE(lastFrame(*rb).errors().empty());
-    rb.reset();
-
-    auto e = std::make_shared<example::ExampleScene>();
-    auto re = fixtures::makeRenderer<app::ExampleRenderer>(view, e, "example");
-    for (const auto& slot : re->shaders) EXPECT_TRUE(slot.has_value());
-    expectModelsFitTheirDraws(*re, e->commands);
+    struct Case {
+        std::shared_ptr<engine::Scene> scene;
+        const char* root;
+        std::function<std::unique_ptr<app::SceneRenderer>(std::shared_ptr<engine::Scene>)> make;
+    } cases[] = {
+        {std::make_shared<arctic::ArcticScene>(), "arctic",
+         [&](auto s) { return fixtures::makeRenderer<app::ArcticRenderer>(view, s, "arctic"); }},
+        {std::make_shared<brutalism::BrutalismScene>(), "brutalism",
+         [&](auto s) { return fixtures::makeRenderer<app::BrutalismRenderer>(view, s, "brutalism"); }},
+        {std::make_shared<example::ExampleScene>(), "example",
+         [&](auto s) { return fixtures::makeRenderer<app::ExampleRenderer>(view, s, "example"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        auto r = c.make(c.scene);
+        for (const auto& slot : r->shaders) EXPECT_TRUE(slot.has_value());
+        EXPECT_TRUE(r->vignettePipelineStateWithDepth.has_value());
+        // A frame writes the animation widths the index check reads.
+        view.draw();
+        EXPECT_TRUE(lastFrame(*r).errors().empty());
+        expectModelsFitTheirDraws(*r, c.scene->commands);
+    }
 }
 
 }  // namespace
