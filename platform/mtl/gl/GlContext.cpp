@@ -14,43 +14,32 @@
 namespace mtl::gl {
 namespace {
 
-// One EGL display for the process, initialised while any headless context exists: terminating it
-// would destroy every other device's context on it.
-std::mutex displayMutex;
-EGLDisplay sharedDisplay = EGL_NO_DISPLAY;
-int displayUsers = 0;
-
+// One EGL display for the process, initialised on first use and never terminated: terminating
+// would destroy every other device's context on it, and unloading the driver at exit would leave
+// its allocations unattributable to leak checkers.
 EGLDisplay acquireDisplay(std::string& problem) {
-    std::lock_guard lock(displayMutex);
-    if (displayUsers > 0) {
-        ++displayUsers;
-        return sharedDisplay;
+    static std::mutex mutex;
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    static std::string failure;
+    std::lock_guard lock(mutex);
+    if (display != EGL_NO_DISPLAY || !failure.empty()) {
+        problem = failure;
+        return display;
     }
-    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLDisplay candidate = EGL_NO_DISPLAY;
     if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    }
-    if (display == EGL_NO_DISPLAY) {
-        problem = "EGL has no surfaceless platform display";
-        return EGL_NO_DISPLAY;
+        candidate = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) {
-        problem = "eglInitialize failed (error 0x" + std::to_string(eglGetError()) + ")";
-        return EGL_NO_DISPLAY;
+    if (candidate == EGL_NO_DISPLAY) {
+        failure = "EGL has no surfaceless platform display";
+    } else if (!eglInitialize(candidate, &major, &minor)) {
+        failure = "eglInitialize failed (error " + std::to_string(eglGetError()) + ")";
+    } else {
+        display = candidate;
     }
-    sharedDisplay = display;
-    displayUsers = 1;
+    problem = failure;
     return display;
-}
-
-void releaseDisplay() {
-    std::lock_guard lock(displayMutex);
-    if (--displayUsers == 0) {
-        eglTerminate(sharedDisplay);
-        eglReleaseThread();
-        sharedDisplay = EGL_NO_DISPLAY;
-    }
 }
 
 bool glxContextCurrent() {
@@ -116,7 +105,6 @@ GlContext::~GlContext() {
         if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
-    releaseDisplay();
 }
 
 void GlContext::makeCurrent() {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "GlTestSupport.h"
+#include "MtlTestSupport.h"
 
 namespace {
 

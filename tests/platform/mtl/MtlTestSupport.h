@@ -1,6 +1,6 @@
 #pragma once
-// Shared fixture of the headless GL pixel tests: one device for the whole program (skipped with a
-// message where EGL gives no OpenGL 4.5 context), targets, read-back and a failure image dump.
+// Helpers of the GPU layer tests: targets, read-back, a failure image dump, and the one headless
+// GL device of the pixel tests (they skip with a message where EGL gives no OpenGL 4.5 context).
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,6 @@ inline std::shared_ptr<mtl::Device> headlessDevice() {
     }();
     return device;
 }
-
-#define REQUIRE_GL_DEVICE(device)                                                        \
-    auto device = ::mtltest::headlessDevice();                                           \
-    if (!device) GTEST_SKIP() << "no headless OpenGL 4.5 context: skipping pixel tests"
 
 struct Rgba {
     int r, g, b, a;
