@@ -6,8 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/mtl/Device.h"
 
@@ -42,6 +44,23 @@ EGLDisplay acquireDisplay(std::string& problem) {
     return display;
 }
 
+// The contexts this layer made: adopting one of them would give two devices one context.
+std::mutex ownMutex;
+std::vector<EGLContext> ownContexts;
+
+bool isOwnContext(EGLContext context) {
+    std::lock_guard lock(ownMutex);
+    return std::find(ownContexts.begin(), ownContexts.end(), context) != ownContexts.end();
+}
+
+// libepoxy aborts when a call needs a library that is missing: ask for libEGL first.
+bool eglAvailable() {
+    void* handle = dlopen("libEGL.so.1", RTLD_LAZY);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
+
 bool glxContextCurrent() {
     // Without linking GLX: ask the GL library the process already has loaded, if any.
     for (const char* lib : {"libGLX.so.0", "libGL.so.1"}) {
@@ -59,6 +78,10 @@ bool glxContextCurrent() {
 }  // namespace
 
 std::shared_ptr<GlContext> GlContext::createHeadless(std::string* error) {
+    if (!eglAvailable()) {
+        setError(error, "Cannot create a headless OpenGL 4.5 context: libEGL.so.1 is not installed");
+        return nullptr;
+    }
     std::string problem;
     EGLDisplay display = acquireDisplay(problem);
     if (display == EGL_NO_DISPLAY) {
@@ -81,6 +104,10 @@ std::shared_ptr<GlContext> GlContext::createHeadless(std::string* error) {
         return nullptr;
     }
     c->context_ = context;
+    {
+        std::lock_guard lock(ownMutex);
+        ownContexts.push_back(context);
+    }
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         setError(error, "Cannot make the headless OpenGL context current");
         return nullptr;
@@ -90,7 +117,12 @@ std::shared_ptr<GlContext> GlContext::createHeadless(std::string* error) {
 }
 
 std::shared_ptr<GlContext> GlContext::adoptCurrent(std::string* error) {
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT && !glxContextCurrent()) {
+    const EGLContext current = eglAvailable() ? eglGetCurrentContext() : EGL_NO_CONTEXT;
+    if (current != EGL_NO_CONTEXT && isOwnContext(current)) {
+        setError(error, "The current OpenGL context belongs to a headless device");
+        return nullptr;
+    }
+    if (current == EGL_NO_CONTEXT && !glxContextCurrent()) {
         setError(error, "No OpenGL context is current");
         return nullptr;
     }
@@ -104,6 +136,8 @@ GlContext::~GlContext() {
     if (context_ != nullptr) {
         if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
+        std::lock_guard lock(ownMutex);
+        ownContexts.erase(std::find(ownContexts.begin(), ownContexts.end(), context_));
     }
 }
 

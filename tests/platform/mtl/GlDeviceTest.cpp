@@ -644,4 +644,35 @@ TEST_F(GlPixels, IndexedDrawThroughHalfByteAndNormalizedFormats) {
     EXPECT_PIXEL_NEAR(p, 8, 1, 4, (Rgba{0, 0, 0, 255}), 0);
 }
 
+// Metal keeps the vertex buffer bound when the pipeline changes; so does the layer.
+TEST_F(GlSolid, VertexBufferStaysBoundAcrossPipelineChanges) {
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(solidPipeline({}));
+    const std::array<float, 4> red{1, 0, 0, 1};
+    drawSolid(*enc, quadBuffer(0.5f), red);
+    enc->setRenderPipelineState(solidPipeline(blending(mtl::BlendFactor::One, mtl::BlendFactor::One)));
+    const std::array<float, 4> blue{0, 0, 1, 0};
+    enc->setFragmentBytes(blue.data(), 16, 1);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);  // no new vertex buffer or vertex bytes
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 2, 2, (Rgba{255, 0, 255, 255}), 0);
+}
+
+// The system default device never adopts the context of a headless device (two devices would
+// then share one GL state); it makes a device of its own.
+TEST_F(GlPixels, SystemDefaultDeviceDoesNotAdoptAHeadlessContext) {
+    auto target = mtltest::colourTarget(*device_, 1, 1);  // makes the shared headless context current
+    std::string error;
+    EXPECT_FALSE(mtl::createDeviceOnCurrentContext(&error));
+    EXPECT_NE(error.find("belongs to a headless device"), std::string::npos) << error;
+    auto system = mtl::createSystemDefaultDevice();
+    ASSERT_TRUE(system);
+    EXPECT_FALSE(system->isNull());
+    EXPECT_NE(system, device_);
+}
+
 }  // namespace
