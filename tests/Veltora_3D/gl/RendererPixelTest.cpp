@@ -47,12 +47,13 @@ protected:
     }
     void TearDown() override { mtl::setSystemDefaultDeviceFactory({}); }
 
-    // A rectangle over clip x in [x0, x1], all of y, as a "Color" draw.
-    std::shared_ptr<engine::DrawMeshCommand> rectangle(float x0, float x1, float r, float g, float b, float a) {
+    // A rectangle over clip x in [x0, x1] and y in [y0, y1] (+1 at the top), as a "Color" draw.
+    std::shared_ptr<engine::DrawMeshCommand> rectangle(float x0, float x1, float r, float g, float b, float a,
+                                                       float y0 = -1.0f, float y1 = 1.0f) {
         auto shader = std::make_shared<engine::Shader>("Color");
         scene->shaders.push_back(shader);
         const std::string name = "rect" + std::to_string(scene->meshes.size());
-        bundle.writeModel("scene/models", name, fixtures::bytesOf(std::vector<float>{x0, -1, 0, x1, -1, 0, x0, 1, 0, x1, 1, 0}),
+        bundle.writeModel("scene/models", name, fixtures::bytesOf(std::vector<float>{x0, y0, 0, x1, y0, 0, x0, y1, 0, x1, y1, 0}),
                           {0, 1, 2, 2, 1, 3});
         auto mesh = std::make_shared<engine::Mesh>(name, std::nullopt);
         scene->meshes.push_back(mesh);
@@ -139,6 +140,26 @@ TEST_F(RendererPixelTest, BlurredPassOfAFlatImageStaysFlatScaledByTheBrightness)
     // 8-bit targets round at every blur, so allow a few steps.
     for (auto [x, y] : {std::pair{32, 24}, std::pair{1, 1}, std::pair{62, 46}, std::pair{1, 46}})
         expectNear(p, x, y, {51, 26, 13, 255}, 3);
+}
+
+TEST_F(RendererPixelTest, BlurredImageKeepsItsOrientation) {
+    auto pass = std::make_shared<engine::BlurredPassCommand>();
+    pass->name = "oriented";
+    pass->minSize = 24;
+    pass->brightness = 1.0f;
+    pass->blurSize = engine::BlurSize::KERNEL_2;
+    // Red in the top-left quadrant only.
+    pass->commands = {clearColour(0, 0, 0), std::make_shared<engine::ClearCommand>(),
+                      rectangle(-1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f)};
+    scene->commands = {pass, std::make_shared<engine::MainPassCommand>(true, clearColour(0, 0, 1),
+                                                                       std::make_shared<engine::ClearCommand>(),
+                                                                       std::make_shared<engine::DrawBlurredCommand>())};
+    auto p = render();
+    // Far from the quadrant's edges the two-tap blur leaves the colours as they were.
+    expectNear(p, 6, 4, {255, 0, 0, 255}, 3);
+    expectNear(p, 58, 4, {0, 0, 0, 255}, 3);
+    expectNear(p, 6, 44, {0, 0, 0, 255}, 3);
+    expectNear(p, 58, 44, {0, 0, 0, 255}, 3);
 }
 
 TEST_F(RendererPixelTest, BloomAddsTheBlurredImage) {
