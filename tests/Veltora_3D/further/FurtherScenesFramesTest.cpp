@@ -14,8 +14,11 @@
 #include "Veltora_3D/renderer/BrutalismRenderer.h"
 #include "Veltora_3D/renderer/BundleResources.h"
 #include "arctic/ArcticScene.h"
+#include "arctic/Cameras.h"
 #include "arctic/Timers.h"
 #include "brutalism/BrutalismScene.h"
+#include "brutalism/Cameras.h"
+#include "engine/math/Matrix.h"
 #include "engine/common/Random.h"
 #include "further/FurtherFixture.h"
 #include "tests/platform/mtl/MtlTestSupport.h"
@@ -66,6 +69,34 @@ protected:
         if (!ok) dump();
     }
     void dump() const { mtltest::dumpImage(name_, pixels_, kWidth, kHeight); }
+
+    // Looks from the eye of a pose at its target through the scene's external view matrix.
+    static void lookFrom(engine::Scene& scene, const engine::CameraPosition& pose) {
+        scene.useExternalViewMatrix = true;
+        const auto& e = pose.position;
+        const auto& t = pose.rotation;
+        engine::Matrix::setLookAtM(scene.matView, 0, e.x(), e.y(), e.z(), t.x(), t.y(), t.z(), 0.0f, 0.0f, 1.0f);
+    }
+    // The start, the end and the straight middle of every flight.
+    static std::vector<engine::CameraPosition> posesOf(const std::vector<std::shared_ptr<engine::CameraPositionPair>>& pairs) {
+        std::vector<engine::CameraPosition> poses;
+        for (const auto& pair : pairs) {
+            const auto& a = pair->start;
+            const auto& b = pair->end;
+            auto mid = [](const engine::Vec3& p, const engine::Vec3& q) {
+                return engine::Vec3(0.5f * (p.x() + q.x()), 0.5f * (p.y() + q.y()), 0.5f * (p.z() + q.z()));
+            };
+            poses.insert(poses.end(), {a, b, engine::CameraPosition(mid(a.position, b.position), mid(a.rotation, b.rotation))});
+        }
+        return poses;
+    }
+    // Pixels where the clear colour shows through, seen as colours the scene's content never has.
+    int holes(const std::function<bool(const mtltest::Rgba&)>& isClear) const {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) n += isClear(at(x, y));
+        return n;
+    }
 
     std::shared_ptr<mtl::Device> device_;
     std::filesystem::path previousRoot_;
@@ -140,6 +171,22 @@ TEST_F(ArcticFramesTest, BlurredPresentationIsSmoothAndDimmer) {
     if (HasFailure()) dump();
 }
 
+TEST_F(ArcticFramesTest, NoCameraSeesThroughTheWorld) {
+    build();
+    settle(0.3f);
+    // The clear colour is magenta: dimmed by the vignette it keeps green at zero and red = blue.
+    auto magenta = [](const mtltest::Rgba& c) { return c.g < 8 && c.r > 60 && std::abs(c.r - c.b) < 8; };
+    int pose = 0;
+    for (const auto& p : posesOf(arctic::Cameras::instance().CAMERAS)) {
+        lookFrom(*scene, p);
+        drawAndRead("arctic-pose" + std::to_string(pose));
+        const int n = holes(magenta);
+        EXPECT_EQ(n, 0) << "pose " << pose;
+        if (n) dump();
+        ++pose;
+    }
+}
+
 class BrutalismFramesTest : public FurtherScenesFramesTest {
 protected:
     void build() {
@@ -174,6 +221,27 @@ TEST_F(BrutalismFramesTest, RoomOneShowsItsCeilingLights) {
     EXPECT_GE(std::min({light.r, light.g, light.b}), 235) << "ceiling light and its bloom";
     expectNear(160, 160, {133, 131, 128, 255}, 10, "floor");
     if (HasFailure()) dump();
+}
+
+TEST_F(BrutalismFramesTest, NoCameraSeesOutOfTheRooms) {
+    build();
+    // With the sepia background a hole is the only warm pixel: the concrete is grey, the lights
+    // nearly white.
+    scene->settings->colorMode = engine::ColorMode::Sepia;
+    auto sepia = [](const mtltest::Rgba& c) { return c.r - c.b > 50; };
+    for (int room = 0; room < 2; ++room) {
+        if (room == 0) scene->nextRoom();  // room 1 is shown first, then room 2 again
+        int pose = 0;
+        for (const auto& p : posesOf(brutalism::Cameras::instance().CAMERAS[std::size_t(room)])) {
+            lookFrom(*scene, p);
+            drawAndRead("brutalism-room" + std::to_string(room + 1) + "-pose" + std::to_string(pose));
+            const int n = holes(sepia);
+            EXPECT_EQ(n, 0) << "room " << room + 1 << " pose " << pose;
+            if (n) dump();
+            ++pose;
+        }
+        if (room == 0) scene->nextRoom();
+    }
 }
 
 }  // namespace
