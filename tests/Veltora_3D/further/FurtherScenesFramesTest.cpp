@@ -162,7 +162,8 @@ TEST_F(ArcticFramesTest, BlurredPresentationIsSmoothAndDimmer) {
     settle(0.0f);
     drawAndRead("arctic-blurred");
     EXPECT_LT(spread([&](int x, int y) { return at(x, y); }, 160, 100, 220), 12) << "the caustics are blurred away";
-    // Dimmed by the pass's brightness 0.91 and mixed with the darker horizon above it.
+    // Dimmed by the pass's brightness 0.91 in each of the blur's two directions, and mixed with the
+    // darker horizon above it.
     const mtltest::Rgba far = at(160, 95);
     for (auto [got, sharp] : {std::pair{far.r, 217}, {far.g, 187}, {far.b, 137}}) {
         EXPECT_GT(got, sharp * 70 / 100);

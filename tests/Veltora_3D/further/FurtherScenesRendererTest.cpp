@@ -28,6 +28,7 @@ using app::Uniform;
 using app::UniformDataType;
 using app::UniformType;
 using further::callsOf;
+using further::writeSceneBundle;
 using mtl::CallKind;
 
 constexpr UniformType V = UniformType::VERTEX;
@@ -336,13 +337,23 @@ TEST_F(FurtherFrameTest, ArcticBlurredFrameDrawsTheWorldWithoutBirdsIntoTheBlurP
         }
 }
 
-TEST_F(FurtherFrameTest, ArcticSteadyFramesAllocateNothing) {
-    auto scene = std::make_shared<arctic::ArcticScene>();
-    auto r = build<app::ArcticRenderer>(scene, "arctic");
-    view.draw();
-    view.draw();
+TEST_F(FurtherFrameTest, SteadyFramesAllocateNothing) {
+    auto arcticScene = std::make_shared<arctic::ArcticScene>();
+    auto arcticRenderer = build<app::ArcticRenderer>(arcticScene, "arctic");
+    auto rooms = std::make_shared<brutalism::BrutalismScene>();
+    mtk::HeadlessMTKView roomsView{mtk::DrawableSize{64, 48}};
+    fixtures::configureView(roomsView);
+    writeSceneBundle(bundle, *rooms, "brutalism");
+    auto roomsRenderer = fixtures::makeRenderer<app::BrutalismRenderer>(roomsView, rooms, "brutalism");
+    for (int i = 0; i < 2; ++i) {
+        view.draw();
+        roomsView.draw();
+    }
     alloc_counter::Scope scope;
-    for (int i = 0; i < 5; ++i) view.draw();
+    for (int i = 0; i < 5; ++i) {
+        view.draw();
+        roomsView.draw();
+    }
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
