@@ -675,4 +675,22 @@ TEST_F(GlPixels, SystemDefaultDeviceDoesNotAdoptAHeadlessContext) {
     EXPECT_NE(system, device_);
 }
 
+// The blur's shape: one pass renders into a texture, the next pass of the same command buffer
+// samples it through a fixed-sampler unit.
+TEST_F(GlTextures, LaterPassSamplesAnEarlierPassTarget) {
+    auto first = mtltest::colourTarget(*device_, 2, 1);
+    auto second = mtltest::colourTarget(*device_, 2, 2);
+    auto cb = queue_->commandBuffer();
+    cb->renderCommandEncoder(mtltest::clearingPass(first, {0.0, 1.0, 0.0, 1.0}))->endEncoding();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(second, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(pipeline(*device_, *library_, "vertexShaderFullscreen", "fragmentShaderFixed"));
+    enc->setFragmentTexture(first, 1);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_EQ(cb->passes().size(), 2u);
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*second), 2, 1, 1, (Rgba{0, 255, 0, 255}), 0);
+}
+
 }  // namespace
