@@ -39,8 +39,10 @@ std::unique_ptr<HeadlessSceneRun> HeadlessSceneRun::create(const std::filesystem
         return nullptr;
     }
     std::unique_ptr<HeadlessSceneRun> run(new HeadlessSceneRun(width, height));
-    std::string why;
-    run->device_ = mtl::createHeadlessDevice(&why);
+    // One GL context for the whole process: Mesa's drivers stay loaded until exit.
+    static std::string why;
+    static const std::shared_ptr<mtl::Device> shared = mtl::createHeadlessDevice(&why);
+    run->device_ = shared;
     if (!run->device_) {
         if (error) *error = "no headless OpenGL 4.5 device: " + why;
         return nullptr;
