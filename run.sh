@@ -7,5 +7,5 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target veltora_frames bundle
+cmake --build --preset dev -j "${JOBS:-$(nproc)}" --target veltora_frames bundle
 exec ./build/dev/tools/veltora_frames --out frames "$@"

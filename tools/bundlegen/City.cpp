@@ -126,29 +126,29 @@ City makeCity() {
                     city.lamps.push_back({top.x1 - 2.5f, top.y1 - 2.5f, b.top() + 3.0f});
                 }
             }
-            // Neon on some walls of the lower part, facing a random side.
-            if (rng.chance(0.32f)) {
+            // Neon on many walls of the lower part, on one or two sides.
+            const int signCount = rng.chance(0.45f) ? (rng.chance(0.35f) ? 2 : 1) : 0;
+            for (int k = 0; k < signCount; ++k) {
                 const Box& base = b.parts.front();
                 const Facing facing = static_cast<Facing>(rng.below(4));
                 const bool vertical = rng.chance(0.35f);
                 const float wallWidth = (facing == Facing::PosX || facing == Facing::NegX) ? base.y1 - base.y0
                                                                                            : base.x1 - base.x0;
-                float sw = vertical ? rng.range(8, 12) : std::min(wallWidth * 0.85f, rng.range(26, 46));
-                float sh = vertical ? rng.range(30, 55) : sw * 0.5f;
-                const float z = std::min(base.z1 - sh * 0.5f - 4.0f, rng.range(18, 70) + sh * 0.5f);
-                if (z - sh * 0.5f > 6.0f) {
-                    float x = (base.x0 + base.x1) * 0.5f, y = (base.y0 + base.y1) * 0.5f;
-                    const float along = rng.range(-0.2f, 0.2f) * (wallWidth - sw);
-                    const float off = 1.5f;
-                    switch (facing) {
-                        case Facing::PosX: x = base.x1 + off; y += along; break;
-                        case Facing::NegX: x = base.x0 - off; y += along; break;
-                        case Facing::PosY: y = base.y1 + off; x += along; break;
-                        case Facing::NegY: y = base.y0 - off; x += along; break;
-                    }
-                    const int cell = vertical ? 24 + rng.below(8) : rng.below(24);
-                    city.signs.push_back({x, y, z, facing, sw, sh, cell});
+                const float sw = vertical ? rng.range(9, 14) : std::min(wallWidth * 0.9f, rng.range(34, 60));
+                const float sh = vertical ? rng.range(38, 80) : sw * 0.5f;
+                const float z = std::min(base.z1 - sh * 0.5f - 3.0f, rng.range(10, 90) + sh * 0.5f);
+                if (z - sh * 0.5f < 5.0f) continue;
+                float x = (base.x0 + base.x1) * 0.5f, y = (base.y0 + base.y1) * 0.5f;
+                const float along = rng.range(-0.3f, 0.3f) * (wallWidth - sw);
+                const float off = 2.5f;  // clear of the wall at half-float precision
+                switch (facing) {
+                    case Facing::PosX: x = base.x1 + off; y += along; break;
+                    case Facing::NegX: x = base.x0 - off; y += along; break;
+                    case Facing::PosY: y = base.y1 + off; x += along; break;
+                    case Facing::NegY: y = base.y0 - off; x += along; break;
                 }
+                const int cell = vertical ? 24 + rng.below(8) : rng.below(24);
+                city.signs.push_back({x, y, z, facing, sw, sh, cell});
             }
             city.buildings.push_back(std::move(b));
         }

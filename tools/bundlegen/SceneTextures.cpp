@@ -249,7 +249,7 @@ Image neonAtlas() {
             float d = 1e9f;
             for (const Stroke& s : strokes[static_cast<std::size_t>(cell)]) d = std::min(d, strokeDistance(px, py, s));
             const float core = 1.0f - smooth(1.2f, 2.6f, d);
-            const float glow = std::exp(-d / 4.5f) * 0.55f;
+            const float glow = std::exp(-d / 5.0f) * 0.7f;
             const float edge = smooth(0, 5, std::min({px, py, 128 - px, 64 - py}));
             const Rgba c = tint[static_cast<std::size_t>(cell)];
             const float w = core * 0.55f;
@@ -266,9 +266,9 @@ Image neonGlow(const Image& atlas) {
     Image small = atlas;
     while (small.width > 32) small = downsample(small);
     for (Rgba& p : small.pixels) {
-        p.r = std::min(1.0f, p.r * 3.0f);
-        p.g = std::min(1.0f, p.g * 3.0f);
-        p.b = std::min(1.0f, p.b * 3.0f);
+        p.r = std::min(1.0f, p.r * 4.0f);
+        p.g = std::min(1.0f, p.g * 4.0f);
+        p.b = std::min(1.0f, p.b * 4.0f);
     }
     return small;
 }
