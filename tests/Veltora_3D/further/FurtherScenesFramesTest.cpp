@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <functional>
 
+#include "Veltora_3D/SceneUtils.h"
 #include "Veltora_3D/renderer/ArcticRenderer.h"
 #include "Veltora_3D/renderer/BrutalismRenderer.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -19,6 +21,7 @@
 #include "brutalism/BrutalismScene.h"
 #include "brutalism/Cameras.h"
 #include "engine/math/Matrix.h"
+#include "example/ExampleScene.h"
 #include "engine/common/Random.h"
 #include "further/FurtherFixture.h"
 #include "tests/platform/mtl/MtlTestSupport.h"
@@ -242,6 +245,34 @@ TEST_F(BrutalismFramesTest, NoCameraSeesOutOfTheRooms) {
             ++pose;
         }
         if (room == 0) scene->nextRoom();
+    }
+}
+
+// The test landscape never draws under its renderer, so no frame compiles its programs: link the
+// pipeline of every draw state in its tree, with its vertex layout, as a draw would.
+void collectStates(const engine::CommandList& commands, std::set<std::shared_ptr<engine::DrawMeshState>>& states) {
+    for (const auto& command : commands) {
+        if (auto* group = dynamic_cast<const engine::GroupCommand*>(command.get())) collectStates(group->commands, states);
+        if (auto* draw = dynamic_cast<const engine::DrawMeshCommand*>(command.get())) states.insert(draw->state);
+    }
+}
+
+TEST_F(FurtherScenesFramesTest, ExampleProgramsLinkWithTheirVertexLayouts) {
+    example::ExampleScene scene;
+    std::set<std::shared_ptr<engine::DrawMeshState>> states;
+    collectStates(scene.commands, states);
+    ASSERT_EQ(states.size(), 5u);
+    for (const auto& state : states) {
+        const app::ShaderFunctions functions(state->shader->name, *device_);
+        mtl::RenderPipelineDescriptor d;
+        d.vertexFunction = functions.vertexFunction;
+        d.fragmentFunction = functions.fragmentFunction;
+        if (state->vertexAttributes) d.vertexDescriptor = app::createVertexDescriptor(*state->vertexAttributes);
+        d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+        d.rasterSampleCount = 4;
+        d.depthAttachmentPixelFormat = mtl::PixelFormat::Depth32Float;
+        std::string error;
+        EXPECT_TRUE(device_->newRenderPipelineState(d, &error)) << state->shader->name << ": " << error;
     }
 }
 
