@@ -16,7 +16,8 @@
 // - Inline bytes go into one persistently mapped uniform-buffer ring, each block at the uniform
 //   offset alignment and padded with zeros to 16 bytes, bound with glBindBufferRange: vertex index
 //   i at binding i, fragment index i at binding 8 + i. 16-bit floats and integers travel as they
-//   are and are unpacked in GLSL (ShaderPrelude.glsl has the whole GLSL-side convention).
+//   are and are unpacked in GLSL (ShaderPrelude.glsl has the whole GLSL-side convention). A fence
+//   after a command buffer's draws guards its ring range; the ring is reused only past that fence.
 // - Texture units: fragment slot i is unit i with the encoder's fragment sampler i, or the fixed
 //   sampler for a cube map or a slot without a sampler; vertex slot i is unit 8 + i and fragment
 //   slot i is also unit 16 + i, both with the layer's fixed sampler, so a unit never samples with
@@ -31,6 +32,7 @@
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/mtl/gl/GlBackend.h"
 
@@ -113,7 +115,8 @@ private:
         std::array<const GlSamplerState*, MAX_SLOTS> fragmentSamplers{};
     };
 
-    void stageBytes(const CommandBuffer& commandBuffer);
+    // Copies the buffer's inline bytes into the ring; returns the ring range they took.
+    std::pair<std::size_t, std::size_t> stageBytes(const CommandBuffer& commandBuffer);
     void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
@@ -124,7 +127,7 @@ private:
     std::vector<std::size_t> ringOffsets_;  // per call of the buffer being replayed
 };
 
-void GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
+std::pair<std::size_t, std::size_t> GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
     const auto calls = commandBuffer.calls();
     ringOffsets_.resize(calls.size());
     const std::size_t alignment = core_->context->uniformAlignment();
@@ -134,7 +137,7 @@ void GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
             total += roundUp(roundUp(c.bytesLength, 16), alignment);
         }
     }
-    if (total == 0) return;
+    if (total == 0) return {0, 0};
     const std::size_t base = core_->reserveBytes(total);
     std::size_t at = base;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -146,7 +149,7 @@ void GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
         ringOffsets_[i] = at;
         at += roundUp(padded, alignment);
     }
-    core_->fenceBytes(base, base + total);
+    return {base, base + total};
 }
 
 void GlDevice::execute(const CommandBuffer& commandBuffer) {
@@ -154,8 +157,10 @@ void GlDevice::execute(const CommandBuffer& commandBuffer) {
     // Whoever else draws on an adopted context may have changed anything.
     if (adopted_) core_->resetState();
     ++core_->counters.commits;
-    stageBytes(commandBuffer);
+    const auto [begin, end] = stageBytes(commandBuffer);
     for (const RecordedPass& pass : commandBuffer.passes()) executePass(commandBuffer, pass);
+    // The fence follows the draws that read the bytes: the range is free once they are done.
+    core_->fenceBytes(begin, end);
 }
 
 void GlDevice::forceWriteMasks() {

@@ -694,3 +694,43 @@ TEST_F(GlTextures, LaterPassSamplesAnEarlierPassTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inline bytes of one command buffer must stay intact until the GPU has drawn with them, even when
+// the next command buffers wrap the bytes ring over them before anything waits for the GPU. Each
+// frame fills most of the ring, so every frame's bytes land on the previous frame's.
+TEST_F(GlSolid, InlineBytesSurviveTheNextFramesReusingTheRing) {
+    auto pipeline = solidPipeline({});
+    auto quad = quadBuffer(0.5f);
+    constexpr std::size_t FRAMES = 6, BLOCKS = 200;
+    std::vector<std::shared_ptr<mtl::Texture>> targets;
+    std::vector<float> block(mtl::MAX_INLINE_BYTES / sizeof(float), 0.0f);
+    const std::array<float, 4> shift{0, 0, 0, 0};
+    for (std::size_t f = 0; f < FRAMES; ++f) {
+        targets.push_back(mtltest::colourTarget(*device_, 64, 64));
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(targets.back(), {0, 0, 0, 1}));
+        enc->setRenderPipelineState(pipeline);
+        enc->setVertexBuffer(quad, 0, 0);
+        enc->setVertexBytes(shift.data(), 16, 1);
+        // Frame f's colour: red f/5; the blocks before the last one only take ring space.
+        for (std::size_t b = 0; b < BLOCKS; ++b) {
+            block[0] = static_cast<float>(f) / 5.0f;
+            block[1] = b + 1 == BLOCKS ? 1.0f : 0.0f;
+            block[3] = 1.0f;
+            enc->setFragmentBytes(block.data(), mtl::MAX_INLINE_BYTES, 1);
+            enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, b + 1 == BLOCKS ? 6 : 0);
+        }
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+    }
+    for (std::size_t f = 0; f < FRAMES; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        EXPECT_PIXEL_NEAR(mtltest::readPixels(*targets[f]), 64, 32, 32,
+                          (Rgba{static_cast<int>(std::lround(f * 51.0)), 255, 0, 255}), 1);
+    }
+}
+
+}  // namespace
