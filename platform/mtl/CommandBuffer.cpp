@@ -306,6 +306,11 @@ void CommandBuffer::reset() {
     for (std::size_t i = 0; i < drawableCount_; ++i) drawables_[i].reset();
     drawableCount_ = 0;
     openEncoder_ = nullptr;
+    // An encoder a caller still holds from the previous use must not record into this one.
+    for (auto& e : encoders_) {
+        e->commandBuffer_ = nullptr;
+        e->ended_ = true;
+    }
     errors_.clear();
 }
 

@@ -328,6 +328,37 @@ TEST_F(NullStream, CommandBuffersAreReusedOnlyWhenReleased) {
     EXPECT_EQ(queue_->committedCount(), 2u);
 }
 
+// An encoder kept after its command buffer was dropped unended must not write into the next
+// frame that reuses that command buffer: its calls would land in another pass's range.
+TEST_F(NullStream, StaleEncoderOfAReusedCommandBufferRecordsNothing) {
+    std::shared_ptr<mtl::RenderCommandEncoder> stale;
+    const mtl::CommandBuffer* dropped = nullptr;
+    {
+        auto cb = queue_->commandBuffer();
+        dropped = cb.get();
+        stale = cb->renderCommandEncoder(pass_);
+        ASSERT_TRUE(stale);
+        stale->setRenderPipelineState(pipeline_);
+    }
+    auto cb = queue_->commandBuffer();
+    ASSERT_EQ(cb.get(), dropped) << "the pool reuses the dropped buffer";
+    cb->renderCommandEncoder(pass_)->endEncoding();
+    auto second = cb->renderCommandEncoder(pass_);
+    ASSERT_TRUE(second);
+    second->setCullMode(mtl::CullMode::Back);
+    stale->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+    stale->setCullMode(mtl::CullMode::Front);
+    stale->endEncoding();
+    EXPECT_FALSE(second->ended()) << "the stale encoder ended the open one";
+    second->endEncoding();
+    cb->commit();
+    ASSERT_EQ(cb->passes().size(), 2u);
+    EXPECT_EQ(cb->passes()[0].callCount, 0u);
+    ASSERT_EQ(cb->calls().size(), 1u);
+    EXPECT_EQ(cb->calls()[0].cullMode, mtl::CullMode::Back);
+    EXPECT_EQ(device_->counters().draws, 0u);
+}
+
 // --- object properties ---
 
 TEST(NullObjects, TextureDescriptorHelpers) {
