@@ -418,6 +418,11 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         setError(error, "presentTexture: " + problem);
         return false;
     }
+    // A surfaceless context has no default framebuffer: the blit would only raise a GL error.
+    if (glCheckNamedFramebufferStatus(0, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        setError(error, "presentTexture: the current OpenGL context has no complete default framebuffer");
+        return false;
+    }
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
     const auto fw = static_cast<GLint>(framebufferWidth), fh = static_cast<GLint>(framebufferHeight);
     glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,

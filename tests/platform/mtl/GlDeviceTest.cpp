@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
 #include "MtlTestSupport.h"
 
 namespace {
@@ -38,6 +41,18 @@ protected:
         if (!device_) GTEST_SKIP() << "no headless OpenGL 4.5 context: skipping pixel tests";
         queue_ = device_->newCommandQueue();
         library_ = device_->newLibraryWithSource(COLOR_SHADERS);
+    }
+
+    // Whatever a test replayed, the device's context holds no GL error afterwards (a small pass
+    // makes that context current again).
+    void TearDown() override {
+        if (!device_) return;
+        auto target = mtltest::colourTarget(*device_, 1, 1);
+        auto cb = device_->newCommandQueue()->commandBuffer();
+        cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}))->endEncoding();
+        cb->commit();
+        ASSERT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "a GL error after the test's passes";
     }
 
     std::shared_ptr<mtl::RenderPipelineState> plainPipeline(mtl::PixelFormat depth = mtl::PixelFormat::Invalid,
@@ -730,6 +745,75 @@ TEST_F(GlSolid, InlineBytesSurviveTheNextFramesReusingTheRing) {
         SCOPED_TRACE("frame " + std::to_string(f));
         EXPECT_PIXEL_NEAR(mtltest::readPixels(*targets[f]), 64, 32, 32,
                           (Rgba{static_cast<int>(std::lround(f * 51.0)), 255, 0, 255}), 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with
+// a message instead of reporting success over a GL error (TearDown checks the error state).
+TEST_F(GlPixels, PresentTextureRefusesWhatItCannotShow) {
+    auto colour = mtltest::colourTarget(*device_, 4, 4);
+    auto msaa = mtltest::colourTarget(*device_, 4, 4, mtl::PixelFormat::BGRA8Unorm, 4);
+    auto memoryless = mtltest::colourTarget(*device_, 4, 4, mtl::PixelFormat::BGRA8Unorm, 1, mtl::StorageMode::Memoryless);
+    struct Case {
+        const char* what;
+        std::shared_ptr<mtl::Texture> texture;
+        std::size_t width, height;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no default framebuffer", colour, 4, 4, "no complete default framebuffer"},
+        {"a multisample texture", msaa, 4, 4, "single-sample 2D texture"},
+        {"a memoryless texture", memoryless, 4, 4, "single-sample 2D texture"},
+        {"an empty framebuffer size", colour, 0, 4, "framebuffer size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(device_->presentTexture(*c.texture, c.width, c.height, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// A pass may target one face and level of a mipmapped cube map; the others keep their contents.
+TEST_F(GlPixels, ClearsOneFaceAndLevelOfACubeMap) {
+    auto d = mtl::TextureDescriptor::textureCubeDescriptor(mtl::PixelFormat::RGBA8Unorm, 8, true);
+    d.usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+    auto cube = device_->newTexture(d);
+    ASSERT_TRUE(cube);
+    auto clear = [&](std::size_t level, std::size_t face, mtl::ClearColor colour) {
+        mtl::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = cube;
+        pass.colorAttachments[0].level = level;
+        pass.colorAttachments[0].slice = face;
+        pass.colorAttachments[0].loadAction = mtl::LoadAction::Clear;
+        pass.colorAttachments[0].clearColor = colour;
+        auto cb = queue_->commandBuffer();
+        cb->renderCommandEncoder(pass)->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+    };
+    clear(1, 2, {0, 0, 1, 1});
+    clear(1, 3, {0, 1, 0, 1});
+    clear(0, 3, {1, 0, 0, 1});
+    const struct {
+        std::size_t level, face;
+        std::uint8_t r, g, b;
+    } expected[] = {{1, 2, 0, 0, 255}, {1, 3, 0, 255, 0}, {0, 3, 255, 0, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE("level " + std::to_string(e.level) + " face " + std::to_string(e.face));
+        const std::size_t side = cube->levelWidth(e.level);
+        std::vector<std::uint8_t> texels(side * side * 4);
+        std::string error;
+        ASSERT_TRUE(cube->getBytes(texels.data(), side * 4, side * side * 4, mtl::Region::make2D(0, 0, side, side),
+                                   e.level, e.face, &error))
+            << error;
+        const std::size_t last = texels.size() - 4;
+        EXPECT_EQ((std::array<int, 3>{texels[last], texels[last + 1], texels[last + 2]}),
+                  (std::array<int, 3>{e.r, e.g, e.b}));
     }
 }
 
