@@ -1,6 +1,7 @@
 // The city blocks: facade texture lit by a low moon, glass reflecting the environment cube map,
 // and windows glowing from the emission texture. Uniform meanings: params = (ambient, diffuse);
 // the emission texture's alpha ranks each window, and windows ranked below `lightsOff` stay dark.
+// Besides the moon, the streets light the lower storeys with a warm glow that fades with height.
 // Roofs (normals pointing up) carry no windows. The cube map is indexed with z up turned to y up.
 #include "Common.glsl"
 
@@ -8,6 +9,7 @@ VARYING vec2 vUv;
 VARYING vec3 vWorld;
 VARYING vec3 vNormal;
 VARYING float vLight;
+VARYING float vStreetGlow;
 
 #ifdef VERTEX_SHADER
 ATTRIBUTE(0) in vec3 aPosition;
@@ -23,6 +25,7 @@ void vertexShaderBuilding() {
     vNormal = normalize(mat3(uModel) * aNormal);
     vUv = aUv;
     vLight = uLightParams.x + uLightParams.y * max(dot(vNormal, normalize(uLightDirection)), 0.0);
+    vStreetGlow = 0.9 * exp(-max(world.z, 0.0) / 90.0) + 0.12;
 }
 #endif
 
@@ -43,7 +46,7 @@ void fragmentShaderBuilding() {
     vec4 emission = texture(uEmission, vUv);
 
     vec3 base = mix(vec3(0.12, 0.12, 0.13), surface.rgb, wall);
-    vec3 color = base * mtlHalf3(uDiffuseColor) * vLight;
+    vec3 color = base * mtlHalf3(uDiffuseColor) * (vLight + vStreetGlow * vec3(1.0, 0.72, 0.45));
 
     vec3 view = normalize(vWorld - uCamera);
     vec3 r = reflect(view, n);
