@@ -2,6 +2,7 @@
 #include "platform/mtl/CommandBuffer.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/mtl/Device.h"
 
@@ -135,7 +136,7 @@ void RenderCommandEncoder::setVertexBuffer(const std::shared_ptr<Buffer>& buffer
                std::to_string(buffer->length()) + " bytes");
         return;
     }
-    vertexBufferBound_[index] = buffer != nullptr;
+    vertexBuffers_[index] = {buffer.get(), offset};
     RecordedCall& call = push(CallKind::SetVertexBuffer);
     call.buffer = buffer;
     call.offset = offset;
@@ -216,7 +217,7 @@ bool RenderCommandEncoder::checkDraw(CallKind kind, PrimitiveType type) {
     }
     if (const auto& vd = pipeline_->descriptor().vertexDescriptor) {
         for (const auto& a : vd->attributes) {
-            if (a.format != VertexFormat::Invalid && !vertexBufferBound_[a.bufferIndex]) {
+            if (a.format != VertexFormat::Invalid && vertexBuffers_[a.bufferIndex].buffer == nullptr) {
                 reject(std::string(call) + ": the pipeline reads vertex buffer " + std::to_string(a.bufferIndex) +
                        " but none is bound");
                 return false;
@@ -226,8 +227,32 @@ bool RenderCommandEncoder::checkDraw(CallKind kind, PrimitiveType type) {
     return true;
 }
 
+// Vertices past the end of a bound buffer would be fetched from outside it.
+bool RenderCommandEncoder::checkVertexRange(std::size_t vertexStart, std::size_t vertexCount) {
+    const auto& vd = pipeline_->descriptor().vertexDescriptor;
+    if (!vd || vertexCount == 0) return true;
+    const bool wraps = vertexStart > std::numeric_limits<std::size_t>::max() - vertexCount;
+    const std::size_t last = wraps ? std::numeric_limits<std::size_t>::max() : vertexStart + vertexCount - 1;
+    for (std::size_t i = 0; i < vd->attributes.size(); ++i) {
+        const VertexAttributeDescriptor& a = vd->attributes[i];
+        if (a.format == VertexFormat::Invalid) continue;
+        const BoundVertexBuffer& bound = vertexBuffers_[a.bufferIndex];
+        const std::size_t available = bound.buffer->length() - bound.offset;
+        const std::size_t end = a.offset + byteSize(a.format);
+        const std::size_t stride = vd->layouts[a.bufferIndex].stride;
+        // last * stride + end <= available, without overflow.
+        if (wraps || end > available || (last != 0 && (available - end) / last < stride)) {
+            reject("drawPrimitives of " + std::to_string(vertexCount) + " vertices from " + std::to_string(vertexStart) +
+                   ": attribute " + std::to_string(i) + " reads past the " + std::to_string(available) +
+                   " bytes of vertex buffer " + std::to_string(a.bufferIndex));
+            return false;
+        }
+    }
+    return true;
+}
+
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, std::size_t vertexStart, std::size_t vertexCount) {
-    if (!checkDraw(CallKind::DrawPrimitives, type)) return;
+    if (!checkDraw(CallKind::DrawPrimitives, type) || !checkVertexRange(vertexStart, vertexCount)) return;
     RecordedCall& call = push(CallKind::DrawPrimitives);
     call.primitiveType = type;
     call.vertexStart = vertexStart;
@@ -422,7 +447,7 @@ std::shared_ptr<RenderCommandEncoder> CommandBuffer::renderCommandEncoder(const 
     encoder.ended_ = false;
     encoder.pipeline_.reset();
     encoder.pipelineValid_ = false;
-    encoder.vertexBufferBound_.fill(false);
+    encoder.vertexBuffers_.fill({});
     openEncoder_ = &encoder;
     ++passCount_;
     return *slot;

@@ -7,8 +7,8 @@
 // Decisions: storage is pooled and reused (a queue reuses a command buffer nobody else holds, a
 // command buffer reuses its encoders and vectors), so a steady frame allocates nothing. A call
 // that is misuse (a slot above 7, more than 4 KiB of bytes, a memoryless texture bound for
-// sampling, a call after endEncoding) is not recorded; its message goes to errors() and, for the
-// first few per device, to stderr.
+// sampling, a draw of vertices past its vertex buffer, a call after endEncoding) is not
+// recorded; its message goes to errors() and, for the first few per device, to stderr.
 
 #include <array>
 #include <cstddef>
@@ -113,6 +113,7 @@ private:
     void setBytes(CallKind kind, const void* bytes, std::size_t length, std::size_t index);
     void setTexture(CallKind kind, const std::shared_ptr<Texture>& texture, std::size_t index);
     bool checkDraw(CallKind kind, PrimitiveType type);
+    bool checkVertexRange(std::size_t vertexStart, std::size_t vertexCount);
     RecordedCall& push(CallKind kind);
 
     CommandBuffer* commandBuffer_ = nullptr;
@@ -121,7 +122,12 @@ private:
     // What a draw needs to be checked against.
     std::shared_ptr<RenderPipelineState> pipeline_;
     bool pipelineValid_ = false;
-    std::array<bool, MAX_SLOTS> vertexBufferBound_{};
+    // The bound vertex buffers (kept alive by their recorded calls) and their offsets.
+    struct BoundVertexBuffer {
+        const Buffer* buffer = nullptr;
+        std::size_t offset = 0;
+    };
+    std::array<BoundVertexBuffer, MAX_SLOTS> vertexBuffers_{};
 };
 
 class CommandBuffer {

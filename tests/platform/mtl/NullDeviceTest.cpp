@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "AllocCounter.h"
 #include "MtlTestSupport.h"
@@ -326,6 +327,48 @@ TEST_F(NullStream, CommandBuffersAreReusedOnlyWhenReleased) {
     EXPECT_EQ(c->status(), mtl::CommandBufferStatus::NotEnqueued);
     EXPECT_TRUE(c->passes().empty());
     EXPECT_EQ(queue_->committedCount(), 2u);
+}
+
+// A draw whose vertices run past the bound vertex buffer is refused before anything fetches them;
+// the last vertex may end exactly at the buffer's end.
+TEST_F(NullStream, DrawsPastTheVertexBufferAreRefused) {
+    mtl::RenderPipelineDescriptor d = pipeline_->descriptor();
+    mtl::VertexDescriptor v;
+    v.attributes[0] = {mtl::VertexFormat::Float3, 0, 0};
+    v.attributes[1] = {mtl::VertexFormat::Half2, 12, 0};
+    v.layouts[0].stride = 20;
+    d.vertexDescriptor = v;
+    auto withVertices = device_->newRenderPipelineState(d);
+    ASSERT_TRUE(withVertices);
+    auto buffer = device_->newBuffer(100);  // vertices 0 to 4 at offset 0
+    const std::size_t huge = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        std::size_t offset, start, count;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0, 0, 5, true},         {0, 4, 1, true},         {0, 0, 6, false},     {0, 5, 1, false},
+        {20, 0, 4, true},        {20, 0, 5, false},       {84, 0, 1, true},     {88, 0, 1, false},
+        {0, 3, 0, true},         {0, huge, 2, false},     {0, 1, huge, false},  {0, huge / 20, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.offset) + " vertices " + std::to_string(c.start) + " + " +
+                     std::to_string(c.count));
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(pass_);
+        enc->setRenderPipelineState(withVertices);
+        enc->setVertexBuffer(buffer, c.offset, 0);
+        enc->drawPrimitives(mtl::PrimitiveType::Triangle, c.start, c.count);
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_EQ(cb->calls().back().kind == mtl::CallKind::DrawPrimitives, c.drawn);
+        if (c.drawn) {
+            EXPECT_TRUE(cb->errors().empty());
+        } else {
+            ASSERT_EQ(cb->errors().size(), 1u);
+            EXPECT_NE(cb->errors()[0].find("reads past the"), std::string::npos) << cb->errors()[0];
+        }
+    }
 }
 
 // An encoder kept after its command buffer was dropped unended must not write into the next
