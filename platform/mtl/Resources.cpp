@@ -184,7 +184,8 @@ bool definesFunction(const std::string& source, std::string_view function) {
 }
 
 // Replaces `#include "file"` lines with the file's text from the library folder (nested up to a
-// few levels); a missing file becomes an #error line so that the pipeline fails with its name.
+// few levels); a missing file, or one outside the folder (a parent step or an absolute path),
+// becomes an #error line so that the pipeline fails with its name.
 std::string expandIncludes(const std::string& source, const std::string& directory, int depth) {
     static const std::regex include("^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\"[^\\n]*$", std::regex::multiline);
     std::string out;
@@ -195,6 +196,7 @@ std::string expandIncludes(const std::string& source, const std::string& directo
         const std::string file = m[1].str();
         std::string text;
         if (depth < 8 && !directory.empty() && file.find("..") == std::string::npos &&
+            std::filesystem::path(file).is_relative() &&
             readFile(std::filesystem::path(directory) / file, text)) {
             out += expandIncludes(text, directory, depth + 1);
         } else {

@@ -579,6 +579,16 @@ TEST_F(LibraryFolder, FunctionsByName) {
     }
     EXPECT_EQ(library->functionNames(),
               (std::vector<std::string>{"fragmentShaderBuilding", "vertexShaderBuilding", "vertexShaderHalf"}));
+    // Includes stay inside the folder: a parent step or an absolute path names no file.
+    for (const std::string& outside : {std::string("../") + dir_.filename().string() + "/common.glsl",
+                                       (dir_ / "common.glsl").string()}) {
+        SCOPED_TRACE(outside);
+        write("Outside.glsl", "#include \"" + outside + "\"\nvoid vertexShaderOutside() {}\n");
+        auto function = library->newFunctionWithName("vertexShaderOutside");
+        ASSERT_TRUE(function);
+        EXPECT_EQ(function->source().find("shared_value"), std::string::npos);
+        EXPECT_NE(function->source().find("#error cannot include"), std::string::npos);
+    }
     std::string error;
     EXPECT_FALSE(device->newLibraryWithDirectory((dir_ / "nothing").string(), &error));
     EXPECT_NE(error.find("no folder"), std::string::npos);
