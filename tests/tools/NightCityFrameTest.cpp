@@ -79,6 +79,23 @@ TEST_F(NightCityFrame, ShowsADarkSkyAboveBrightLitWindows) {
     EXPECT_GT(dark, kWidth * kHeight / 2);
 }
 
+TEST_F(NightCityFrame, WindowsGoDarkAsTheLightsSettingFalls) {
+    auto litPixels = [](const std::vector<std::uint8_t>& frame) {
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) lit += luma(frame, x, y) > 0.45f ? 1 : 0;
+        return lit;
+    };
+    const int full = litPixels(render());
+    run_->scene().settings()->lights = 0.5f;
+    const int half = litPixels(render());
+    run_->scene().settings()->lights = 0.0f;
+    const int none = litPixels(render());
+    EXPECT_LT(half, full * 0.8);
+    EXPECT_GT(half, full * 0.2);
+    EXPECT_LT(none, full * 0.3) << "only the neon, the lamps and the plane lights stay lit";
+}
+
 TEST_F(NightCityFrame, BloomBrightensTheSurroundingsOfTheNeonSigns) {
     const auto bloomed = render();
     auto bloom = drawBloom();

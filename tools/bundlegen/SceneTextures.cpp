@@ -140,7 +140,7 @@ Image facadeEmission() {
         float k = 0.3f + 0.3f * hash01(col, row, 25);
         k *= 0.8f + 0.2f * smooth(0.24f, 0.88f, c.fy);              // brighter under the ceiling
         if (hash01(col, row, 26) < 0.25f && std::fmod(c.fy * 22.0f, 1.0f) < 0.35f) k *= 0.45f;  // blinds
-        const float rankValue = 0.02f + 0.98f * hash01(col, row, 27);
+        const float rankValue = 0.02f + 0.96f * hash01(col, row, 27);  // below 1: lights 0 turns every window off
         return Rgba{base.r * k, base.g * k, base.b * k, rankValue};
     });
 }
