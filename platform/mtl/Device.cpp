@@ -220,7 +220,8 @@ std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(const Render
                                                                     std::string* error) {
     const std::string problem = pipelineProblem(d, *this);
     if (!problem.empty()) {
-        setError(error, "Cannot create render pipeline state: " + problem);
+        // The caller's message leads with its own "Cannot create render pipeline state: ".
+        setError(error, error ? problem : "Cannot create render pipeline state: " + problem);
         return nullptr;
     }
     return makeRenderPipelineState(d, error);

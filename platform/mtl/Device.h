@@ -57,7 +57,8 @@ public:
     std::shared_ptr<SamplerState> newSamplerState(const SamplerDescriptor& descriptor, std::string* error = nullptr);
     std::shared_ptr<DepthStencilState> newDepthStencilState(const DepthStencilDescriptor& descriptor,
                                                             std::string* error = nullptr);
-    // Compiles and links on gl; the error text carries the compiler's log.
+    // Compiles and links on gl; the error text is the reason alone (the compiler's log on gl), as
+    // callers put it after their own "Cannot create render pipeline state: ".
     std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor,
                                                                 std::string* error = nullptr);
 

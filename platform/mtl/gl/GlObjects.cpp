@@ -454,7 +454,7 @@ bool GlRenderPipelineState::build(std::string* error) {
     if (vs != 0) glDeleteShader(vs);
     if (fs != 0) glDeleteShader(fs);
     if (!ok) {
-        setError(error, "Cannot create render pipeline state: " + log);
+        setError(error, error ? log : "Cannot create render pipeline state: " + log);
         return false;
     }
     // Which fragment slots the program samples through the fixed-sampler units.

@@ -752,6 +752,28 @@ TEST_F(GlSolid, InlineBytesSurviveTheNextFramesReusingTheRing) {
 
 namespace {
 
+// A program that does not compile gives no pipeline and an error text naming the function and
+// carrying the compiler's log, without the caller's own "Cannot create ..." prefix.
+TEST_F(GlPixels, PipelineErrorsCarryTheCompilerLog) {
+    auto library = device_->newLibraryWithSource(R"glsl(
+#ifdef VERTEX_SHADER
+void vertexShaderBroken() { gl_Position = undeclaredThing; }
+#endif
+#ifdef FRAGMENT_SHADER
+FRAGMENT_COLOR vec4 fragColor;
+void fragmentShaderFine() { fragColor = vec4(1.0); }
+#endif
+)glsl");
+    mtl::RenderPipelineDescriptor d;
+    d.vertexFunction = library->newFunctionWithName("vertexShaderBroken");
+    d.fragmentFunction = library->newFunctionWithName("fragmentShaderFine");
+    d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+    std::string error;
+    EXPECT_FALSE(device_->newRenderPipelineState(d, &error));
+    EXPECT_EQ(error.rfind("vertexShaderBroken does not compile: ", 0), 0u) << error;
+    EXPECT_NE(error.find("undeclaredThing"), std::string::npos) << error;
+}
+
 // Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with
 // a message instead of reporting success over a GL error (TearDown checks the error state).
 TEST_F(GlPixels, PresentTextureRefusesWhatItCannotShow) {

@@ -526,7 +526,8 @@ TEST(NullObjects, BuffersSamplersAndPipelinesRefuseBadDescriptors) {
     mtl::RenderPipelineDescriptor p;
     p.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
     EXPECT_FALSE(device->newRenderPipelineState(p, &error));
-    EXPECT_NE(error.find("no vertex function"), std::string::npos);
+    // The reason alone: the renderer's message puts "Cannot create render pipeline state: " first.
+    EXPECT_EQ(error, "no vertex function");
     p.vertexFunction = library->newFunctionWithName("fragmentShaderA");
     EXPECT_FALSE(device->newRenderPipelineState(p, &error));
     EXPECT_NE(error.find("is not a vertex function"), std::string::npos);
