@@ -752,6 +752,46 @@ TEST_F(GlSolid, InlineBytesSurviveTheNextFramesReusingTheRing) {
 
 namespace {
 
+// Clears are not held back by the write masks a previous draw left: a pass that drew with colour
+// writes off and depth writes off is followed by clears of both, in the same and the next command
+// buffer.
+TEST_F(GlSolid, ClearsIgnoreTheMasksOfEarlierDraws) {
+    mtl::RenderPipelineColorAttachmentDescriptor noWrites;
+    noWrites.writeMask = mtl::ColorWriteMaskNone;
+    auto masked = solidPipeline(noWrites, mtl::PixelFormat::Depth32Float);
+    mtl::DepthStencilDescriptor lessNoWrite;
+    lessNoWrite.depthCompareFunction = mtl::CompareFunction::Less;
+    auto depthState = device_->newDepthStencilState(lessNoWrite);
+    auto colour = mtltest::colourTarget(*device_, 4, 4);
+    auto depth = mtltest::depthTarget(*device_, 4, 4);
+    auto quad = quadBuffer(0.5f);
+    auto clearTo = [&](mtl::CommandBuffer& cb, mtl::ClearColor c, double z) {
+        auto pass = mtltest::clearingPass(colour, c, depth);
+        pass.depthAttachment.clearDepth = z;
+        cb.renderCommandEncoder(pass)->endEncoding();
+    };
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(colour, {0, 0, 0, 1}, depth));
+    enc->setRenderPipelineState(masked);
+    enc->setDepthStencilState(depthState);
+    drawSolid(*enc, quad, {1, 1, 1, 1});
+    enc->endEncoding();
+    clearTo(*cb, {0, 1, 0, 1}, 0.25);
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    float z = 0;
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*colour), 4, 2, 2, (Rgba{0, 255, 0, 255}), 0);
+    ASSERT_TRUE(depth->getBytes(&z, 4, mtl::Region::make2D(2, 2, 1, 1), 0));
+    EXPECT_FLOAT_EQ(z, 0.25f);
+
+    auto next = queue_->commandBuffer();
+    clearTo(*next, {0, 0, 1, 1}, 0.75);
+    next->commit();
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*colour), 4, 2, 2, (Rgba{0, 0, 255, 255}), 0);
+    ASSERT_TRUE(depth->getBytes(&z, 4, mtl::Region::make2D(2, 2, 1, 1), 0));
+    EXPECT_FLOAT_EQ(z, 0.75f);
+}
+
 // A program that does not compile gives no pipeline and an error text naming the function and
 // carrying the compiler's log, without the caller's own "Cannot create ..." prefix.
 TEST_F(GlPixels, PipelineErrorsCarryTheCompilerLog) {
