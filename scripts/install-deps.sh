@@ -13,6 +13,9 @@ packages=(
   libastcenc-dev libwebp-dev
   # PNG frames of the headless main job
   libpng-dev
+  # the shell's live window layer: Qt 6 Widgets, xcb for the desktop-level window's properties,
+  # and a virtual X server with xprop for its tests
+  qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
 )
 
 missing=()

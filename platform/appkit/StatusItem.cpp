@@ -1,0 +1,74 @@
+#include "platform/appkit/StatusItem.h"
+
+#include <filesystem>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Backend.h"
+
+namespace appkit {
+
+Image Image::named(const std::string& name, const std::string& resourceFolder) {
+    for (const char* extension : {".png", ".svg"}) {
+        std::filesystem::path path = std::filesystem::path(resourceFolder) / (name + extension);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) return {name, path.string()};
+    }
+    return {name, ""};
+}
+
+void StatusBarButton::setImage(Image image) {
+    image_ = std::move(image);
+    item_.changed();
+}
+void StatusBarButton::setAccessibilityTitle(std::string title) {
+    accessibilityTitle_ = std::move(title);
+    item_.changed();
+}
+void StatusBarButton::setAppearsDisabled(bool disabled) {
+    appearsDisabled_ = disabled;
+    item_.changed();
+}
+
+StatusItem::StatusItem(double length) : length_(length), button_(*this) {
+    hasButton_ = backend().statusItemsHaveButtons();
+    peer_ = backend().makeStatusItemPeer(*this);
+    changed();
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::changed() {
+    if (peer_) peer_->update(*this);
+}
+
+void StatusItem::setVisible(bool visible) {
+    visible_ = visible;
+    changed();
+}
+void StatusItem::setBehavior(std::uint64_t behavior) {
+    behavior_ = behavior;
+    changed();
+}
+void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
+    menu_ = std::move(menu);
+    changed();
+}
+
+void StatusItem::removedByUser() {
+    if ((behavior_ & StatusItemBehavior::removalAllowed) == 0) return;
+    removed_ = true;
+    visible_ = false;
+    changed();
+    if ((behavior_ & StatusItemBehavior::terminationOnRemoval) != 0) Application::shared().terminate();
+}
+
+StatusBar& StatusBar::systemStatusBar() {
+    static StatusBar bar;
+    return bar;
+}
+
+std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(double length) {
+    return std::make_shared<StatusItem>(length);
+}
+
+}  // namespace appkit

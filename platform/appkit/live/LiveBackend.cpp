@@ -1,0 +1,436 @@
+#include "platform/appkit/live/LiveBackend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <QCursor>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/live/LiveScreens.h"
+
+namespace appkit::live {
+
+struct LiveBackend::Impl {
+    QObject context;
+    std::map<QString, std::uint32_t> numbers;
+    std::vector<std::shared_ptr<const Screen>> screens;
+    bool screensValid = false;
+    bool changePending = false;
+
+    void rebuild() {
+        screens.clear();
+        for (auto& d : describeScreens(QGuiApplication::primaryScreen(), QGuiApplication::screens(), numbers)) {
+            screens.push_back(std::make_shared<const Screen>(std::move(d)));
+        }
+        screensValid = true;
+    }
+
+    // Several Qt signals arrive for one reconfiguration: announce it once, after they settle.
+    void screensChanged() {
+        screensValid = false;
+        if (changePending) return;
+        changePending = true;
+        QTimer::singleShot(0, &context, [this] {
+            changePending = false;
+            screensValid = false;
+            postScreenParametersDidChange();
+        });
+    }
+
+    void watch(QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &context, [this] { screensChanged(); });
+        QObject::connect(screen, &QScreen::availableGeometryChanged, &context, [this] { screensChanged(); });
+    }
+};
+
+namespace {
+
+double firstScreenHeight() {
+    auto screens = backend().screens();
+    return screens.empty() ? 0 : screens.front()->frame().height();
+}
+
+xcb_connection_t* xcbConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+// A mapped window's state belongs to the window manager: ask it by client message.
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (std::size_t i = 0; i < 5; ++i) event.data.data32[i] = data[i];
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;
+constexpr std::uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
+
+class LiveWindowPeer final : public WindowPeer {
+public:
+    LiveWindowPeer() : widget_(new QWidget) {
+        widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+        widget_->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(widget_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    ~LiveWindowPeer() override { delete widget_.data(); }
+
+    QWidget* widget() const { return widget_; }
+
+    void apply(const Window& w, WindowChange change) override {
+        if (!widget_) return;
+        switch (change) {
+            case WindowChange::frame: applyFrame(w); break;
+            case WindowChange::level:
+            case WindowChange::styleMask:
+            case WindowChange::ignoresMouseEvents:
+                applyFlags(w);
+                applyX11(w);
+                break;
+            case WindowChange::collectionBehavior: applyX11(w); break;
+            case WindowChange::opaque:
+            case WindowChange::backgroundColor: applyBackground(w); break;
+            case WindowChange::identifier: widget_->setObjectName(QString::fromStdString(w.identifier())); break;
+            case WindowChange::contentView: applyContent(w); break;
+            case WindowChange::contentHidden:
+                if (content_) content_->setVisible(!(w.contentView() && w.contentView()->isHidden()));
+                break;
+            case WindowChange::makeKeyAndOrderFront:
+                show(w);
+                widget_->raise();
+                if (w.canBecomeKeyWindow() && !(widget_->windowFlags() & Qt::WindowDoesNotAcceptFocus)) widget_->activateWindow();
+                break;
+            case WindowChange::orderBack:
+                show(w);
+                widget_->lower();
+                break;
+            case WindowChange::orderOut:
+            case WindowChange::close: widget_->hide(); break;
+            case WindowChange::restorable:
+            case WindowChange::canHide:
+            case WindowChange::displaysWhenScreenProfileChanges:
+            case WindowChange::snapshotRestoration: break;  // no counterpart on X11
+        }
+    }
+
+private:
+    static bool isDesktop(const Window& w) { return w.level() == windowLevelForKey(WindowLevelKey::desktop); }
+
+    void applyFrame(const Window& w) {
+        Rect f = w.frame();
+        double top = firstScreenHeight() - f.maxY();
+        QRect r(static_cast<int>(f.minX()), static_cast<int>(top), static_cast<int>(f.width()), static_cast<int>(f.height()));
+        if ((w.styleMask() & StyleMask::titled) != 0 && (w.styleMask() & StyleMask::resizable) == 0) {
+            widget_->setFixedSize(r.size());
+        } else {
+            widget_->setMinimumSize(0, 0);
+            widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        widget_->setGeometry(r);
+    }
+
+    void applyFlags(const Window& w) {
+        Qt::WindowFlags flags = Qt::Window;
+        if (isDesktop(w)) {
+            flags |= Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                     Qt::WindowStaysOnBottomHint;
+        } else {
+            if (w.styleMask() == StyleMask::borderless) {
+                flags |= Qt::FramelessWindowHint;
+            } else {
+                flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+                if (w.styleMask() & StyleMask::closable) flags |= Qt::WindowCloseButtonHint;
+                if (w.styleMask() & StyleMask::miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+                if (w.styleMask() & StyleMask::resizable) flags |= Qt::WindowMaximizeButtonHint;
+            }
+            if (w.level() > NSNormalWindowLevel) flags |= Qt::WindowStaysOnTopHint;
+            if (w.ignoresMouseEvents()) flags |= Qt::WindowTransparentForInput;
+        }
+        widget_->setAttribute(Qt::WA_X11NetWmWindowTypeDesktop, isDesktop(w));
+        widget_->setAttribute(Qt::WA_ShowWithoutActivating, isDesktop(w));
+        if (QWindow* handle = widget_->windowHandle()) {
+            handle->setProperty("_q_xcb_wm_window_type", isDesktop(w) ? QT_XCB_WM_WINDOW_TYPE_DESKTOP : 0);
+        }
+        if (flags != widget_->windowFlags()) {
+            bool visible = widget_->isVisible();
+            widget_->setWindowFlags(flags);  // hides the widget
+            if (visible) widget_->show();
+        }
+    }
+
+    void applyBackground(const Window& w) {
+        Color c = w.backgroundColor();
+        QPalette palette = widget_->palette();
+        // An opaque window shows black where its clear background would let the desktop through.
+        QColor colour = QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                                         static_cast<float>(c.blue), w.isOpaque() ? 1.0f : static_cast<float>(c.alpha));
+        palette.setColor(QPalette::Window, colour);
+        widget_->setPalette(palette);
+        widget_->setAttribute(Qt::WA_TranslucentBackground, !w.isOpaque() && c.alpha < 1);
+    }
+
+    void applyContent(const Window& w) {
+        if (content_ && content_->parentWidget() == widget_) {
+            widget_->layout()->removeWidget(content_);
+            content_->setParent(nullptr);
+        }
+        content_ = nullptr;
+        if (w.contentView()) {
+            if (auto* native = static_cast<QWidget*>(w.contentView()->nativeWidget())) {
+                content_ = native;
+                widget_->layout()->addWidget(native);
+                native->setVisible(!w.contentView()->isHidden());
+            }
+        }
+    }
+
+    void show(const Window& w) {
+        if (!widget_->windowHandle() || !widget_->testAttribute(Qt::WA_WState_Created)) {
+            applyFlags(w);
+            widget_->winId();  // the native window, so its properties can be set before it is mapped
+            applyFlags(w);
+            applyX11(w);
+        }
+        widget_->show();
+    }
+
+    void applyX11(const Window& w) {
+        xcb_connection_t* c = xcbConnection();
+        if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+        auto window = static_cast<xcb_window_t>(widget_->winId());
+        const bool desktop = isDesktop(w);
+        const bool sticky = (w.collectionBehavior() & CollectionBehavior::canJoinAllSpaces) != 0;
+        xcb_atom_t state = atom(c, "_NET_WM_STATE");
+        xcb_atom_t wmDesktop = atom(c, "_NET_WM_DESKTOP");
+        struct Wanted { xcb_atom_t atom; bool on; } wanted[] = {
+            {atom(c, "_NET_WM_STATE_BELOW"), desktop},
+            {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), desktop},
+            {atom(c, "_NET_WM_STATE_SKIP_PAGER"), desktop},
+            {atom(c, "_NET_WM_STATE_STICKY"), desktop && sticky},
+        };
+        if (widget_->isVisible()) {
+            for (const Wanted& s : wanted) sendToRoot(c, window, state, {s.on ? 1u : 0u, s.atom, 0, 1, 0});
+            if (desktop && sticky) sendToRoot(c, window, wmDesktop, {ALL_DESKTOPS, 1, 0, 0, 0});
+        } else {
+            // Before mapping the property is ours; Qt merges its own states into it on show.
+            std::vector<xcb_atom_t> atoms;
+            for (const Wanted& s : wanted) {
+                if (s.on) atoms.push_back(s.atom);
+            }
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                static_cast<std::uint32_t>(atoms.size()), atoms.data());
+            // Qt reads its window-type property when the native window is made, which for a
+            // widget is before we can reach its QWindow: write the type it would have written.
+            if (desktop) {
+                xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                                    32, 1, &type);
+            }
+            if (desktop && sticky) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &ALL_DESKTOPS);
+            } else {
+                xcb_delete_property(c, window, wmDesktop);
+            }
+        }
+        xcb_flush(c);
+    }
+
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> content_;
+};
+
+QIcon iconFor(const StatusBarButton& button) {
+    QIcon icon;
+    if (!button.image().path.empty()) icon = QIcon(QString::fromStdString(button.image().path));
+    if (icon.isNull()) {
+        // No image file: a plain round mark, so the item can still be found and clicked.
+        QPixmap pixmap(22, 22);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(230, 230, 230));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(3, 3, 16, 16);
+        painter.end();
+        icon = QIcon(pixmap);
+    }
+    if (button.appearsDisabled()) icon = QIcon(icon.pixmap(QSize(22, 22), QIcon::Disabled));
+    return icon;
+}
+
+void fillMenu(QMenu* native, Menu& menu) {
+    native->clear();
+    for (const auto& item : menu.items()) {
+        if (item->isHidden()) continue;
+        if (item->isSeparatorItem()) {
+            native->addSeparator();
+            continue;
+        }
+        if (item->submenu()) {
+            fillMenu(native->addMenu(QString::fromStdString(item->title())), *item->submenu());
+            continue;
+        }
+        QAction* action = native->addAction(QString::fromStdString(item->title()));
+        if (!item->keyEquivalent().empty()) {
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item->keyEquivalent()).toUpper()));
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        action->setEnabled(item->isEnabled());
+        action->setCheckable(item->state() != 0);
+        action->setChecked(item->state() != 0);
+        std::weak_ptr<MenuItem> weak = item;
+        QObject::connect(action, &QAction::triggered, action, [weak] {
+            auto strong = weak.lock();
+            if (!strong || strong->menu() == nullptr) return;
+            Menu* owner = strong->menu();
+            owner->performActionForItemAtIndex(owner->indexOfItem(*strong));
+        });
+    }
+}
+
+class LiveStatusItemPeer final : public StatusItemPeer {
+public:
+    explicit LiveStatusItemPeer(StatusItem& item) : item_(item), menu_(new QMenu) {
+        QObject::connect(menu_, &QMenu::aboutToShow, menu_, [this] {
+            if (auto m = item_.menu()) {
+                m->open();
+                fillMenu(menu_, *m);
+            }
+        });
+        QObject::connect(menu_, &QMenu::aboutToHide, menu_, [this] {
+            if (auto m = item_.menu()) m->close();
+        });
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = new QSystemTrayIcon;
+            tray_->setContextMenu(menu_);
+            // A left click opens the same menu, as the status bar does.
+            QObject::connect(tray_, &QSystemTrayIcon::activated, menu_, [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+            });
+        } else {
+            static bool told = false;
+            if (!told) {
+                told = true;
+                std::fputs("appkit: no system tray is available; the status item is not shown\n", stderr);
+            }
+        }
+    }
+    ~LiveStatusItemPeer() override {
+        delete tray_.data();
+        delete menu_.data();
+    }
+
+    void update(const StatusItem& item) override {
+        if (!tray_) return;
+        if (const StatusBarButton* button = item.button()) {
+            tray_->setIcon(iconFor(*button));
+            tray_->setToolTip(QString::fromStdString(button->accessibilityTitle()));
+        }
+        tray_->setVisible(item.isVisible() && !item.isRemoved());
+    }
+
+    QMenu* menu() const { return menu_; }
+
+private:
+    StatusItem& item_;
+    QPointer<QMenu> menu_;
+    QPointer<QSystemTrayIcon> tray_;
+};
+
+}  // namespace
+
+LiveBackend::LiveBackend() : impl_(std::make_unique<Impl>()) {}
+
+LiveBackend::~LiveBackend() = default;
+
+std::shared_ptr<LiveBackend> LiveBackend::install() {
+    std::shared_ptr<LiveBackend> backend(new LiveBackend);
+    Impl* impl = backend->impl_.get();
+    auto* app = qGuiApp;
+    QObject::connect(app, &QGuiApplication::screenAdded, &impl->context, [impl](QScreen* s) {
+        impl->watch(s);
+        impl->screensChanged();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, &impl->context, [impl] { impl->screensChanged(); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, &impl->context, [impl] { impl->screensChanged(); });
+    for (QScreen* s : QGuiApplication::screens()) impl->watch(s);
+    installBackend(backend);
+    return backend;
+}
+
+std::vector<std::shared_ptr<const Screen>> LiveBackend::screens() {
+    if (!impl_->screensValid) impl_->rebuild();
+    return impl_->screens;
+}
+
+std::shared_ptr<const Screen> LiveBackend::mainScreen() {
+    auto all = screens();
+    return all.empty() ? nullptr : all.front();
+}
+
+std::unique_ptr<WindowPeer> LiveBackend::makeWindowPeer(Window&) { return std::make_unique<LiveWindowPeer>(); }
+
+std::unique_ptr<StatusItemPeer> LiveBackend::makeStatusItemPeer(StatusItem& item) {
+    return std::make_unique<LiveStatusItemPeer>(item);
+}
+
+void LiveBackend::yieldActivation(const std::string&) {
+    // X11 has no activation hand-over between applications; activating is enough.
+}
+
+void LiveBackend::activate() {
+    for (Window* w : Application::shared().windows()) {
+        auto* widget = static_cast<QWidget*>(nativeWidget(*w));
+        if (widget && widget->isVisible() && w->canBecomeKeyWindow()) {
+            widget->activateWindow();
+            return;
+        }
+    }
+}
+
+void LiveBackend::terminate() { QCoreApplication::exit(0); }
+
+void* LiveBackend::nativeWidget(const Window& window) {
+    auto* peer = dynamic_cast<LiveWindowPeer*>(&window.peer());
+    return peer ? peer->widget() : nullptr;
+}
+
+void* LiveBackend::nativeMenu(const StatusItem& item) {
+    auto* peer = dynamic_cast<LiveStatusItemPeer*>(&item.peer());
+    return peer ? peer->menu() : nullptr;
+}
+
+}  // namespace appkit::live

@@ -1,0 +1,58 @@
+#include "platform/appkit/live/LiveScreens.h"
+
+#include <QScreen>
+#include <QUuid>
+
+namespace appkit::live {
+
+namespace {
+// A fixed namespace for display UUIDs, so the same monitor gets the same UUID in every run.
+const QUuid DISPLAY_NAMESPACE("{6c1f3b0e-2a57-4e8d-9b43-5d0c8e71a2f4}");
+
+Rect flipped(const QRect& r, double firstHeight) {
+    return Rect::make(r.x(), firstHeight - (r.y() + r.height()), r.width(), r.height());
+}
+}  // namespace
+
+QString cleanEdidText(QString text) {
+    while (text.endsWith(QLatin1Char('-'))) text.chop(1);
+    return text.trimmed();
+}
+
+Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
+                    const QString& outputName) {
+    QString m = cleanEdidText(manufacturer), mo = cleanEdidText(model), s = cleanEdidText(serial);
+    QString name = (m.isEmpty() && mo.isEmpty() && s.isEmpty())
+                       ? QStringLiteral("output:") + outputName
+                       : QStringLiteral("edid:") + m + QLatin1Char('\n') + mo + QLatin1Char('\n') + s;
+    QByteArray raw = QUuid::createUuidV5(DISPLAY_NAMESPACE, name).toRfc4122();
+    Uuid uuid;
+    for (int i = 0; i < 16; ++i) uuid.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(raw[i]);
+    return uuid;
+}
+
+std::vector<ScreenDescription> describeScreens(QScreen* primary, const QList<QScreen*>& all,
+                                               std::map<QString, std::uint32_t>& numbers) {
+    QList<QScreen*> ordered;
+    if (primary != nullptr) ordered.append(primary);
+    for (QScreen* s : all) {
+        if (s != primary) ordered.append(s);
+    }
+    std::vector<ScreenDescription> result;
+    if (ordered.isEmpty()) return result;
+    const double firstHeight = ordered.first()->geometry().height();
+    for (QScreen* s : ordered) {
+        auto [it, inserted] = numbers.try_emplace(s->name(), static_cast<std::uint32_t>(numbers.size() + 1));
+        ScreenDescription d;
+        d.displayNumber = it->second;
+        QString model = cleanEdidText(s->model());
+        d.localizedName = (model.isEmpty() ? s->name() : model).toStdString();
+        d.frame = flipped(s->geometry(), firstHeight);
+        d.visibleFrame = flipped(s->availableGeometry(), firstHeight);
+        d.uuid = displayUuidFor(s->manufacturer(), s->model(), s->serialNumber(), s->name());
+        result.push_back(std::move(d));
+    }
+    return result;
+}
+
+}  // namespace appkit::live

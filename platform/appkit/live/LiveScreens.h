@@ -1,0 +1,27 @@
+// Screen descriptions from Qt's screens; shared by the backend and its tests. Qt types stay in
+// live/ sources.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "platform/appkit/Screen.h"
+
+class QScreen;
+
+namespace appkit::live {
+
+// Qt 6.4 leaves a trailing "-" on EDID strings.
+QString cleanEdidText(QString text);
+// Name-based UUID from the monitor's EDID identity; the output name when the EDID gives none.
+Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
+                    const QString& outputName);
+
+// Primary screen first, the others in Qt's order. Display numbers come from `numbers`, keyed by
+// output name, so an output keeps its number when it is reconnected.
+std::vector<ScreenDescription> describeScreens(QScreen* primary, const QList<QScreen*>& all,
+                                               std::map<QString, std::uint32_t>& numbers);
+
+}  // namespace appkit::live

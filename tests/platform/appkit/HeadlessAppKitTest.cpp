@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/HeadlessBackend.h"
+#include "platform/appkit/Menu.h"
+#include "platform/appkit/Screen.h"
+#include "platform/appkit/StatusItem.h"
+#include "platform/appkit/Window.h"
+
+using namespace appkit;
+
+namespace {
+
+ScreenDescription screen(std::uint32_t number, Rect frame, Rect visible) {
+    return {number, "Screen " + std::to_string(number), frame, visible, std::nullopt, Uuid{{static_cast<std::uint8_t>(number)}}};
+}
+
+class HeadlessAppKit : public ::testing::Test {
+protected:
+    void SetUp() override { backend = HeadlessBackend::install(); }
+    void TearDown() override { installBackend(nullptr); }
+    std::shared_ptr<HeadlessBackend> backend;
+};
+
+}  // namespace
+
+TEST(Uuid, TextRoundTripAndRejects) {
+    Uuid u;
+    for (std::size_t i = 0; i < 16; ++i) u.bytes[i] = static_cast<std::uint8_t>(i * 17);
+    EXPECT_EQ(u.toString(), "00112233-4455-6677-8899-AABBCCDDEEFF");
+    EXPECT_EQ(Uuid::fromString("00112233-4455-6677-8899-aabbccddeeff"), u);
+    for (const char* bad : {"", "00112233-4455-6677-8899-AABBCCDDEEF", "00112233-4455-6677-8899-AABBCCDDEEFG",
+                            "0011223344-55-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-AABBCCDDEEFF0"}) {
+        EXPECT_FALSE(Uuid::fromString(bad).has_value()) << bad;
+    }
+}
+
+TEST_F(HeadlessAppKit, ScreensKeepOrderMainAndIdentityUntilChanged) {
+    EXPECT_TRUE(Screen::screens().empty());
+    EXPECT_EQ(Screen::mainScreen(), nullptr);
+    EXPECT_EQ(mainDisplayID(), 0u);
+
+    backend->setScreens({screen(7, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 949)),
+                         screen(9, Rect::make(1512, 0, 1920, 1080), Rect::make(1512, 0, 1920, 1080))},
+                        1);
+    auto first = Screen::screens();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->displayNumber(), 7u);
+    EXPECT_EQ(first[0], Screen::screens()[0]) << "the same object until the screens change";
+    EXPECT_EQ(Screen::mainScreen(), first[1]);
+    EXPECT_EQ(mainDisplayID(), 9u);
+    EXPECT_EQ(displayUUID(7), Uuid{{7}});
+    EXPECT_FALSE(displayUUID(8).has_value());
+
+    backend->removeScreen(7);
+    EXPECT_EQ(Screen::mainScreen()->displayNumber(), 9u) << "the main screen follows its object";
+    backend->removeScreen(9);
+    EXPECT_EQ(Screen::mainScreen(), nullptr);
+    backend->addScreen(screen(3, Rect::make(0, 0, 800, 600), Rect::make(0, 0, 800, 576)));
+    EXPECT_EQ(Screen::mainScreen()->displayNumber(), 3u) << "a first screen added becomes main";
+}
+
+TEST_F(HeadlessAppKit, WindowCallLogIsOrderedPerWindow) {
+    Window a(Rect::make(0, 0, 10, 10), StyleMask::borderless, BackingStore::buffered, false);
+    Window b(Rect::make(0, 0, 10, 10), StyleMask::titled, BackingStore::buffered, false);
+    a.setLevel(windowLevelForKey(WindowLevelKey::desktop));
+    b.setIdentifier("about");
+    a.setFrame(Rect::make(0, 0, 1512, 951), true);
+    a.orderBack();
+    a.setIgnoresMouseEvents(true);
+    b.makeKeyAndOrderFront();
+    a.orderOut();
+
+    EXPECT_EQ(backend->callsOf(a),
+              (std::vector<std::string>{"setLevel -2147483627", "setFrame (0, 0, 1512, 951) display", "orderBack",
+                                        "setIgnoresMouseEvents YES", "orderOut"}));
+    EXPECT_EQ(backend->callsOf(b), (std::vector<std::string>{"setIdentifier about", "makeKeyAndOrderFront"}));
+    ASSERT_EQ(backend->windowCalls().size(), 7u);
+    EXPECT_EQ(backend->windowCalls()[5].window, &b);
+    EXPECT_FALSE(a.isVisible());
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_TRUE(b.isKeyWindow());
+}
+
+TEST_F(HeadlessAppKit, ApplicationListsLiveWindowsAndRecordsActivation) {
+    auto before = Application::shared().windows().size();
+    {
+        Window w(Rect{}, 0, BackingStore::buffered, false);
+        auto windows = Application::shared().windows();
+        ASSERT_EQ(windows.size(), before + 1);
+        EXPECT_EQ(windows.back(), &w);
+    }
+    EXPECT_EQ(Application::shared().windows().size(), before) << "a destroyed window leaves the list";
+
+    Application::shared().yieldActivationToApplicationWithBundleIdentifier("org.example.app");
+    Application::shared().activate();
+    EXPECT_FALSE(backend->terminated());
+    Application::shared().terminate();
+    EXPECT_TRUE(backend->terminated());
+    EXPECT_EQ(backend->applicationCalls(),
+              (std::vector<std::string>{"yieldActivation org.example.app", "activate", "terminate"}));
+}
+
+TEST_F(HeadlessAppKit, ContentViewLearnsItsWindow) {
+    struct Probe : View {
+        std::vector<Window*> seen;
+        void viewDidMoveToWindow() override { seen.push_back(window()); }
+    };
+    auto first = std::make_shared<Probe>();
+    auto second = std::make_shared<Probe>();
+    Window w(Rect{}, 0, BackingStore::buffered, false);
+    w.setContentView(first);
+    w.setContentView(second);
+    EXPECT_EQ(first->seen, (std::vector<Window*>{&w, nullptr}));
+    EXPECT_EQ(second->seen, (std::vector<Window*>{&w}));
+    second->setHidden(true);
+    EXPECT_EQ(backend->callsOf(w).back(), "contentView.setHidden YES");
+}
+
+TEST_F(HeadlessAppKit, MenuOpensWithHooksInOrderAndRunsEnabledActions) {
+    struct Recording : Menu {
+        Recording() : Menu("") {}
+        std::vector<std::string> hooks;
+        void menuNeedsUpdate() override { hooks.push_back("needsUpdate"); }
+        void menuWillOpen() override { hooks.push_back("willOpen"); }
+        void menuDidClose() override { hooks.push_back("didClose"); }
+    } menu;
+    int runs = 0;
+    auto item = std::make_shared<MenuItem>("Go", [&](MenuItem&) { ++runs; }, "g");
+    menu.addItem(item);
+    menu.addItem(MenuItem::separatorItem());
+    menu.open();
+    menu.close();
+    EXPECT_EQ(menu.hooks, (std::vector<std::string>{"needsUpdate", "willOpen", "didClose"}));
+
+    EXPECT_EQ(menu.indexOfItem(*item), 0);
+    menu.performActionForItemAtIndex(0);
+    menu.performActionForItemAtIndex(1);  // the separator has no action
+    menu.performActionForItemAtIndex(5);  // out of range: nothing
+    menu.performActionForItemAtIndex(-1);
+    item->setEnabled(false);
+    menu.performActionForItemAtIndex(0);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(item->menu(), &menu);
+    menu.removeAllItems();
+    EXPECT_EQ(item->menu(), nullptr);
+    EXPECT_EQ(menu.indexOfItem(*item), -1);
+    EXPECT_EQ(menu.itemAtIndex(0), nullptr);
+}
+
+TEST_F(HeadlessAppKit, ActionThatRebuildsItsMenuIsSafe) {
+    Menu menu("");
+    menu.addItem(std::make_shared<MenuItem>("Rebuild", [&](MenuItem& self) {
+        menu.removeAllItems();
+        EXPECT_EQ(self.title(), "Rebuild");
+    }, ""));
+    menu.performActionForItemAtIndex(0);
+    EXPECT_EQ(menu.numberOfItems(), 0);
+}
+
+TEST_F(HeadlessAppKit, StatusItemStateAndUserRemoval) {
+    struct Case {
+        std::uint64_t behavior;
+        bool removed;
+        bool terminates;
+    } cases[] = {
+        {StatusItemBehavior::removalAllowed | StatusItemBehavior::terminationOnRemoval, true, true},
+        {StatusItemBehavior::removalAllowed, true, false},
+        {0, false, false},
+    };
+    for (const Case& c : cases) {
+        backend = HeadlessBackend::install();
+        auto item = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
+        EXPECT_EQ(backend->statusItems(), std::vector<StatusItem*>{item.get()});
+        EXPECT_TRUE(item->isVisible());
+        item->setBehavior(c.behavior);
+        ASSERT_NE(item->button(), nullptr);
+        item->button()->setAppearsDisabled(true);
+        EXPECT_TRUE(item->button()->appearsDisabled());
+        item->removedByUser();
+        EXPECT_EQ(item->isRemoved(), c.removed) << c.behavior;
+        EXPECT_EQ(item->isVisible(), !c.removed) << c.behavior;
+        EXPECT_EQ(backend->terminated(), c.terminates) << c.behavior;
+    }
+    backend->setStatusItemsHaveButtons(false);
+    EXPECT_EQ(StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength)->button(), nullptr);
+}

@@ -1,0 +1,150 @@
+// The Qt backend under the offscreen platform: screens, the desktop window's native flags, the
+// status item's menu and the one-time message when there is no tray.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/appkit/Application.h"
+#include "platform/appkit/live/LiveBackend.h"
+#include "platform/appkit/live/LiveScreens.h"
+#ifdef APPKIT_HAS_SYSTEM
+#include "platform/system/System.h"
+#endif
+
+using namespace appkit;
+
+namespace {
+
+class LiveAppKit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "appkit_live_tests";
+        static char* argv[] = {name, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+        backend = live::LiveBackend::install();
+    }
+    static inline std::shared_ptr<live::LiveBackend> backend;
+};
+
+}  // namespace
+
+TEST(LiveScreens, EdidTextAndUuid) {
+    EXPECT_EQ(live::cleanEdidText("DEL-"), "DEL");
+    EXPECT_EQ(live::cleanEdidText("U2720Q"), "U2720Q");
+    Uuid a = live::displayUuidFor("DEL-", "U2720Q-", "ABC123-", "DP-1");
+    EXPECT_EQ(a, live::displayUuidFor("DEL", "U2720Q", "ABC123", "HDMI-2")) << "the EDID names the monitor, not the port";
+    EXPECT_NE(a, live::displayUuidFor("DEL", "U2720Q", "ABC124", "DP-1"));
+    Uuid byName = live::displayUuidFor("", "", "", "DP-1");
+    EXPECT_EQ(byName, live::displayUuidFor("-", "", "", "DP-1"));
+    EXPECT_NE(byName, live::displayUuidFor("", "", "", "DP-2"));
+    EXPECT_EQ(a.bytes[6] >> 4, 5) << "a name-based (version 5) UUID";
+}
+
+TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
+    auto screens = Screen::screens();
+    ASSERT_FALSE(screens.empty());
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QRect g = primary->geometry();
+    EXPECT_EQ(screens[0]->frame(), Rect::make(g.x(), 0 - g.y(), g.width(), g.height()));
+    EXPECT_EQ(Screen::mainScreen(), screens[0]);
+    EXPECT_EQ(screens[0], Screen::screens()[0]) << "the same object until the screens change";
+    EXPECT_TRUE(screens[0]->uuid().has_value());
+    EXPECT_EQ(displayUUID(screens[0]->displayNumber()), screens[0]->uuid());
+}
+
+#ifdef APPKIT_HAS_SYSTEM
+TEST_F(LiveAppKit, ScreenSignalsCoalesceIntoOneNotification) {
+    int posted = 0;
+    auto observer = sys::defaultCenter().addObserver(sys::notifications::APPLICATION_DID_CHANGE_SCREEN_PARAMETERS,
+                                                     [&] { ++posted; });
+    QScreen* primary = QGuiApplication::primaryScreen();
+    emit primary->geometryChanged(primary->geometry());
+    emit primary->availableGeometryChanged(primary->availableGeometry());
+    emit qApp->primaryScreenChanged(primary);
+    EXPECT_EQ(posted, 0) << "announced after the signals settle";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted, 1);
+}
+#endif
+
+TEST_F(LiveAppKit, DesktopLevelWindowFlagsAndFrame) {
+    Window w(Rect{}, StyleMask::borderless, BackingStore::buffered, false);
+    w.setLevel(windowLevelForKey(WindowLevelKey::desktop));
+    w.setFrame(Rect::make(0, 0, 400, 300), true);
+    w.makeKeyAndOrderFront();
+    auto* widget = static_cast<QWidget*>(live::LiveBackend::nativeWidget(w));
+    ASSERT_NE(widget, nullptr);
+    Qt::WindowFlags flags = widget->windowFlags();
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnBottomHint);
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_X11NetWmWindowTypeDesktop));
+    EXPECT_TRUE(widget->isVisible());
+    // Bottom-left y 0 with height 300 on the first screen is Qt's top edge at its height - 300.
+    double firstHeight = Screen::screens()[0]->frame().height();
+    EXPECT_EQ(widget->geometry(), QRect(0, static_cast<int>(firstHeight) - 300, 400, 300));
+    w.orderOut();
+    EXPECT_FALSE(widget->isVisible());
+}
+
+TEST_F(LiveAppKit, ContentViewWidgetIsHostedAndHidden) {
+    struct Native : View {
+        QWidget widget;
+        void* nativeWidget() override { return &widget; }
+    };
+    auto view = std::make_shared<Native>();
+    {
+        Window w(Rect{}, StyleMask::borderless, BackingStore::buffered, false);
+        w.setContentView(view);
+        EXPECT_EQ(view->widget.parentWidget(), live::LiveBackend::nativeWidget(w));
+        view->setHidden(true);
+        EXPECT_TRUE(view->widget.isHidden());
+        w.setContentView(nullptr);
+        EXPECT_EQ(view->widget.parentWidget(), nullptr) << "a replaced view is given back, not destroyed";
+    }
+}
+
+TEST_F(LiveAppKit, StatusMenuIsRebuiltEachTimeItOpens) {
+    struct Counting : Menu {
+        Counting() : Menu("") {}
+        int updates = 0;
+        int runs = 0;
+        void menuNeedsUpdate() override {
+            ++updates;
+            removeAllItems();
+            addItem(std::make_shared<MenuItem>("Disable", [this](MenuItem&) { ++runs; }, ""));
+            addItem(MenuItem::separatorItem());
+            addItem(std::make_shared<MenuItem>("Quit", MenuItem::Action(), "q"));
+        }
+    };
+    auto menu = std::make_shared<Counting>();
+    testing::internal::CaptureStderr();
+    auto item = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
+    auto second = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "appkit: no system tray is available; the status item is not shown\n") << "said once";
+    item->setMenu(menu);
+    item->button()->setAppearsDisabled(true);
+
+    auto* native = static_cast<QMenu*>(live::LiveBackend::nativeMenu(*item));
+    ASSERT_NE(native, nullptr);
+    for (int opening = 1; opening <= 2; ++opening) {
+        emit native->aboutToShow();
+        EXPECT_EQ(menu->updates, opening);
+        auto actions = native->actions();
+        ASSERT_EQ(actions.size(), 3) << "items never accumulate";
+        EXPECT_EQ(actions[0]->text(), "Disable");
+        EXPECT_TRUE(actions[1]->isSeparator());
+        EXPECT_EQ(actions[2]->shortcut(), QKeySequence("Ctrl+Q"));
+        actions[0]->trigger();
+        EXPECT_EQ(menu->runs, opening);
+        emit native->aboutToHide();
+    }
+}
