@@ -1,0 +1,184 @@
+// The live application domain in a JSON file: see JsonFileDomain.h.
+#include "platform/defaults/live/JsonFileDomain.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/defaults/live/Json.h"
+
+namespace defaults {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quotedPath(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+void writeAll(int fd, const std::string& data, const fs::path& path) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw DefaultsError("cannot write " + quotedPath(path) + ": " + std::strerror(errno));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+bool readAll(const fs::path& path, std::string& out, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+fs::path JsonFileDomain::defaultFile(const std::string& applicationId) {
+    if (applicationId.empty() || applicationId == "." || applicationId == ".." ||
+        applicationId.find('/') != std::string::npos) {
+        throw DefaultsError("defaults: \"" + applicationId + "\" is not usable as a settings folder name");
+    }
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) throw DefaultsError("defaults: neither XDG_CONFIG_HOME nor HOME is set, so there is no configuration folder");
+        base = fs::path(home) / ".config";
+    }
+    return base / applicationId / "defaults.json";
+}
+
+fs::path JsonFileDomain::temporaryFile() const {
+    return fs::path(file_.string() + "." + std::to_string(::getpid()) + ".tmp");
+}
+
+fs::path JsonFileDomain::keepAside(bool move, std::string& problem) const {
+    std::string base = file_.string() + ".bad-" + timestamp();
+    fs::path aside = base;
+    for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
+    std::error_code ec;
+    if (move) {
+        fs::rename(file_, aside, ec);
+    } else {
+        fs::copy_file(file_, aside, ec);
+    }
+    if (ec) {
+        problem += "; it could not be kept aside as " + quotedPath(aside) + " (" + ec.message() + ")";
+        return {};
+    }
+    problem += move ? "; it was moved to " : "; the file was copied to ";
+    problem += quotedPath(aside);
+    return aside;
+}
+
+PersistentDomain::Loaded JsonFileDomain::load() {
+    Loaded loaded;
+    std::error_code ec;
+    if (!fs::exists(file_, ec)) return loaded;
+
+    std::string text;
+    std::string readError;
+    if (!readAll(file_, text, readError)) {
+        std::string problem = "defaults: cannot read " + quotedPath(file_) + " (" + readError + ")";
+        keepAside(true, problem);
+        loaded.problems.push_back(problem + "; settings start from their defaults");
+        return loaded;
+    }
+
+    json::Parsed parsed;
+    try {
+        parsed = json::parse(text);
+    } catch (const DefaultsError& e) {
+        std::string problem = "defaults: " + quotedPath(file_) + " is not a settings file: " + e.what();
+        keepAside(true, problem);
+        loaded.problems.push_back(problem + "; settings start from their defaults");
+        return loaded;
+    }
+    loaded.entries = std::move(parsed.entries);
+    if (!parsed.unsupported.empty()) {
+        std::string problem = "defaults: " + quotedPath(file_) + " has entries no setting can hold:";
+        for (std::size_t i = 0; i < parsed.unsupported.size(); ++i) {
+            problem += (i ? ", \"" : " \"") + parsed.unsupported[i].first + "\" (" + parsed.unsupported[i].second + ")";
+        }
+        problem += "; they are left out";
+        keepAside(false, problem);
+        loaded.problems.push_back(problem);
+    }
+    return loaded;
+}
+
+void JsonFileDomain::save(const Entries& entries) {
+    std::error_code ec;
+    fs::path folder = file_.parent_path();
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) throw DefaultsError("cannot create the folder " + quotedPath(folder) + ": " + ec.message());
+    }
+    const fs::path tmp = temporaryFile();
+    const std::string data = json::write(entries);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw DefaultsError("cannot create " + quotedPath(tmp) + ": " + std::strerror(errno));
+    try {
+        writeAll(fd, data, tmp);
+        if (::fsync(fd) != 0) throw DefaultsError("cannot flush " + quotedPath(tmp) + ": " + std::strerror(errno));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        throw DefaultsError("cannot close " + quotedPath(tmp) + ": " + std::strerror(err));
+    }
+    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        throw DefaultsError("cannot replace " + quotedPath(file_) + ": " + std::strerror(err));
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    if (!folder.empty()) {
+        int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    }
+}
+
+}  // namespace defaults

@@ -1,0 +1,36 @@
+// The live application domain: one JSON file under the user's configuration folder. A save writes
+// a temporary file beside it, flushes it to disk and renames it over the old one, so the file is
+// always either the old or the new whole. A file that cannot be used is never overwritten in
+// place: it is moved (or, when part of it loads, copied) aside first and the problem is reported.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/defaults/UserDefaults.h"
+
+namespace defaults {
+
+class JsonFileDomain final : public PersistentDomain {
+public:
+    explicit JsonFileDomain(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // <configuration folder>/<applicationId>/defaults.json; the configuration folder is
+    // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config. Throws DefaultsError when
+    // neither is usable or applicationId is not a plain folder name.
+    static std::filesystem::path defaultFile(const std::string& applicationId);
+
+    Loaded load() override;
+    void save(const Entries& entries) override;
+
+    const std::filesystem::path& file() const { return file_; }
+    // Where save writes before renaming (beside the file, named for this process).
+    std::filesystem::path temporaryFile() const;
+
+private:
+    std::filesystem::path keepAside(bool move, std::string& problem) const;
+
+    std::filesystem::path file_;
+};
+
+}  // namespace defaults

@@ -1,0 +1,213 @@
+// The live file domain: the JSON form, atomic replacement, and files that cannot be used.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/defaults/live/Json.h"
+#include "platform/defaults/live/JsonFileDomain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using defaults::DefaultsError;
+using defaults::Entries;
+using defaults::JsonFileDomain;
+using defaults::UserDefaults;
+using defaults::Value;
+using ::testing::HasSubstr;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class JsonFileDomainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir = fs::temp_directory_path() / ("defaults-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+        file = dir / "app" / "defaults.json";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<fs::path> asideFiles() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(file.parent_path())) {
+            if (e.path().filename().string().rfind("defaults.json.bad-", 0) == 0) out.push_back(e.path());
+        }
+        return out;
+    }
+
+    fs::path dir;
+    fs::path file;
+};
+
+TEST_F(JsonFileDomainTest, EveryKindRoundTripsAsTheKindItWas) {
+    const Entries entries{
+        {"b", true},
+        {"whole", 60.0},
+        {"i", std::int64_t{-9223372036854775807 - 1}},
+        {"d", 0.1},
+        {"tiny", 5e-324},
+        {"t", std::string("quote\" back\\ tab\t nl\n ctl\x01 \xc3\xa9")},
+        {"", std::string()},
+    };
+    JsonFileDomain domain(file);
+    domain.save(entries);
+    EXPECT_EQ(JsonFileDomain(file).load().entries, entries);
+    EXPECT_TRUE(JsonFileDomain(file).load().problems.empty());
+    EXPECT_THAT(readFile(file), HasSubstr("\"whole\": 60.0"));
+}
+
+TEST_F(JsonFileDomainTest, MissingFileLoadsEmptyAndSaveCreatesItsFolder) {
+    JsonFileDomain domain(file);
+    auto loaded = domain.load();
+    EXPECT_TRUE(loaded.entries.empty());
+    EXPECT_TRUE(loaded.problems.empty());
+    domain.save({{"fps", std::int64_t{20}}});
+    EXPECT_EQ(readFile(file), "{\n  \"fps\": 20\n}\n");
+    EXPECT_FALSE(fs::exists(domain.temporaryFile()));
+}
+
+TEST_F(JsonFileDomainTest, FailedSaveLeavesTheOldFileWholeAndNamesThePath) {
+    JsonFileDomain domain(file);
+    domain.save({{"fps", std::int64_t{20}}});
+    const std::string before = readFile(file);
+    fs::create_directories(domain.temporaryFile());  // the temporary file cannot be created
+    try {
+        domain.save({{"fps", std::int64_t{60}}});
+        FAIL() << "save reported success";
+    } catch (const DefaultsError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(domain.temporaryFile().string()));
+    }
+    EXPECT_EQ(readFile(file), before);
+}
+
+TEST_F(JsonFileDomainTest, SaveIntoAFolderThatCannotBeMadeFails) {
+    writeFile(dir / "app", "a file where the folder should be");
+    JsonFileDomain domain(file);
+    EXPECT_THROW(domain.save({{"fps", std::int64_t{60}}}), DefaultsError);
+}
+
+TEST_F(JsonFileDomainTest, CorruptFileIsMovedAsideWithAClearErrorAndNotOverwritten) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"{\"fps\": 30,\n \"clockFont\": \"Bal", "unterminated text at the end"},
+        {"", "expected an object of settings ('{') at the end"},
+        {"[1, 2]", "expected an object of settings ('{') at line 1, column 1"},
+        {"{\"fps\": 30,}", "expected a member name in double quotes at line 1, column 12"},
+        {"{\"fps\": 30}\ngarbage", "unexpected text after the object at line 2, column 1"},
+        {"{\"a\": tru}", "expected a value at line 1, column 7"},
+        {"{\"a\": 01}", "expected '}' at line 1, column 8"},
+        {"{\"a\": \"\\q\"}", "unknown escape in a text at line 1, column 9"},
+        {"{\"a\": 1.}", "expected a digit after the decimal point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(dir);
+        writeFile(file, c.text);
+        std::vector<std::string> errors;
+        UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+        EXPECT_TRUE(store.persistentEntries().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(file.string()));
+        EXPECT_THAT(errors[0], HasSubstr(c.expect));
+        auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(aside[0].string()));
+        EXPECT_EQ(readFile(aside[0]), c.text);  // nothing lost
+        EXPECT_FALSE(fs::exists(file));
+        store.set("fps", std::int64_t{60});  // the next write makes a fresh file
+        EXPECT_EQ(readFile(aside[0]), c.text);
+        EXPECT_EQ(JsonFileDomain(file).load().entries, (Entries{{"fps", std::int64_t{60}}}));
+    }
+}
+
+TEST_F(JsonFileDomainTest, EntriesOfOtherKindsAreLeftOutNamedAndKeptInACopy) {
+    const std::string text = R"({"fps": 60, "list": [1, {"x": null}], "nothing": null, "obj": {}, "big": 1e999, "ok": "yes"})";
+    writeFile(file, text);
+    std::vector<std::string> errors;
+    UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+    EXPECT_EQ(store.persistentEntries(), (Entries{{"fps", std::int64_t{60}}, {"ok", std::string("yes")}}));
+    ASSERT_EQ(errors.size(), 1u);
+    for (const char* part : {"\"list\" (an array)", "\"nothing\" (null)", "\"obj\" (an object)", "\"big\" (a number out of range)"}) {
+        EXPECT_THAT(errors[0], HasSubstr(part));
+    }
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), text);
+    EXPECT_EQ(readFile(file), text);  // left in place until the next write
+}
+
+TEST_F(JsonFileDomainTest, TextEscapesAndLargeIntegersParse) {
+    auto parsed = defaults::json::parse(R"({"u": "\u00e9\ud83d\ude00\/", "lone": "\ud800x", "n": -0, "e": 2E+2, "big": 99999999999999999999})");
+    EXPECT_EQ(parsed.entries.at("u"), Value(std::string("\xc3\xa9\xf0\x9f\x98\x80/")));
+    EXPECT_EQ(parsed.entries.at("lone"), Value(std::string("\xef\xbf\xbdx")));
+    EXPECT_EQ(parsed.entries.at("n"), Value(std::int64_t{0}));
+    EXPECT_EQ(parsed.entries.at("e"), Value(200.0));
+    EXPECT_EQ(parsed.entries.at("big"), Value(1e20));
+}
+
+TEST_F(JsonFileDomainTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    std::string text = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    try {
+        defaults::json::parse(text);
+        FAIL() << "accepted";
+    } catch (const DefaultsError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("nesting deeper than 64 levels"));
+    }
+}
+
+TEST_F(JsonFileDomainTest, DefaultFileFollowsTheConfigurationFolderRules) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const char* oldHome = std::getenv("HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+
+    ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(JsonFileDomain::defaultFile("veltora"), fs::path("/x/conf/veltora/defaults.json"));
+    ::setenv("XDG_CONFIG_HOME", "relative/conf", 1);  // not absolute: ignored, as the rules say
+    EXPECT_EQ(JsonFileDomain::defaultFile("veltora"), fs::path("/home/u/.config/veltora/defaults.json"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(JsonFileDomain::defaultFile("veltora"), fs::path("/home/u/.config/veltora/defaults.json"));
+    ::unsetenv("HOME");
+    EXPECT_THROW(JsonFileDomain::defaultFile("veltora"), DefaultsError);
+    ::setenv("HOME", "/home/u", 1);
+    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_THROW(JsonFileDomain::defaultFile(bad), DefaultsError) << bad;
+
+    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST_F(JsonFileDomainTest, StoreOnTheFileKeepsWritesAcrossARestart) {
+    {
+        UserDefaults store(std::make_shared<JsonFileDomain>(file));
+        store.registerDefaults({{"fps", std::int64_t{30}}});
+        store.set("clockOpacity", 0.7);
+        store.set("display", std::string("X"));
+        store.remove("display");
+    }
+    UserDefaults again(std::make_shared<JsonFileDomain>(file));
+    EXPECT_EQ(again.persistentEntries(), (Entries{{"clockOpacity", 0.7}}));
+}
+
+}  // namespace
