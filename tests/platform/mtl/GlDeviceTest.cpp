@@ -792,6 +792,93 @@ TEST_F(GlSolid, ClearsIgnoreTheMasksOfEarlierDraws) {
     EXPECT_FLOAT_EQ(z, 0.75f);
 }
 
+const char* const LOOKUP_SHADERS = R"glsl(
+#ifdef VERTEX_SHADER
+void vertexShaderFullscreen() {
+    const vec2 corners[6] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(-1, 1), vec2(1, -1), vec2(1, 1), vec2(-1, 1));
+    gl_Position = vec4(corners[gl_VertexID], 0.5, 1.0);
+}
+#endif
+#ifdef FRAGMENT_SHADER
+FRAGMENT_COLOR vec4 fragColor;
+FRAGMENT_TEXTURE(0) uniform sampler2D image;
+FRAGMENT_TEXTURE(1) uniform samplerCube cube;
+// Pixel x samples level x of the image.
+void fragmentShaderLevels() { fragColor = textureLod(image, vec2(0.5), floor(gl_FragCoord.x)); }
+// Pixel 0 looks along the edge between +X and +Z, pixel 1 at the corner of +X, +Y and +Z.
+void fragmentShaderCubeEdges() {
+    fragColor = texture(cube, gl_FragCoord.x < 1.0 ? vec3(1.0, 0.0, 1.0) : vec3(1.0, 1.0, 1.0));
+}
+#endif
+)glsl";
+
+// Every level of a partial mip chain is sampled as uploaded: the texture is complete with the
+// levels it has, and a mip-filtered sampler reaches each of them.
+TEST_F(GlTextures, EachMipLevelOfAPartialChainIsSampled) {
+    auto library = device_->newLibraryWithSource(LOOKUP_SHADERS);
+    auto d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::RGBA8Unorm, 8, 8, false);
+    d.mipmapLevelCount = 3;  // of a full chain of 4
+    auto texture = device_->newTexture(d);
+    ASSERT_TRUE(texture);
+    const Rgba levels[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (std::size_t level = 0; level < 3; ++level) {
+        const std::size_t side = texture->levelWidth(level);
+        std::vector<std::uint8_t> texels;
+        for (std::size_t i = 0; i < side * side; ++i) {
+            const Rgba& c = levels[level];
+            texels.insert(texels.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                                         static_cast<std::uint8_t>(c.b), static_cast<std::uint8_t>(c.a)});
+        }
+        ASSERT_TRUE(texture->replaceRegion(mtl::Region::make2D(0, 0, side, side), level, texels.data(), side * 4));
+    }
+    mtl::SamplerDescriptor mipmapped;
+    mipmapped.minFilter = mipmapped.magFilter = mtl::SamplerMinMagFilter::Nearest;
+    mipmapped.mipFilter = mtl::SamplerMipFilter::Nearest;
+    auto target = mtltest::colourTarget(*device_, 3, 1);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 0}));
+    enc->setRenderPipelineState(pipeline(*device_, *library, "vertexShaderFullscreen", "fragmentShaderLevels"));
+    enc->setFragmentTexture(texture, 0);
+    enc->setFragmentSamplerState(device_->newSamplerState(mipmapped), 0);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    const auto p = mtltest::readPixels(*target);
+    for (std::size_t level = 0; level < 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_PIXEL_NEAR(p, 3, level, 0, levels[level], 0);
+    }
+}
+
+// Cube maps are seamless: filtering across a face edge mixes the faces that meet there.
+TEST_F(GlTextures, CubeMapFilteringCrossesFaceEdges) {
+    auto library = device_->newLibraryWithSource(LOOKUP_SHADERS);
+    auto cube = device_->newTexture(mtl::TextureDescriptor::textureCubeDescriptor(mtl::PixelFormat::RGBA8Unorm, 2, false));
+    ASSERT_TRUE(cube);
+    // +X red, +Y green, +Z blue; the others black.
+    const std::uint8_t colours[6][3] = {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+    for (std::size_t face = 0; face < 6; ++face) {
+        std::vector<std::uint8_t> texels;
+        for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {colours[face][0], colours[face][1], colours[face][2], 255});
+        ASSERT_TRUE(cube->replaceRegion(mtl::Region::make2D(0, 0, 2, 2), 0, face, texels.data(), 8, 16));
+    }
+    auto target = mtltest::colourTarget(*device_, 2, 1);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 0}));
+    enc->setRenderPipelineState(pipeline(*device_, *library, "vertexShaderFullscreen", "fragmentShaderCubeEdges"));
+    enc->setFragmentTexture(cube, 1);
+    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    const auto p = mtltest::readPixels(*target);
+    // Halves of red and blue at the edge, thirds of red, green and blue at the corner (one step
+    // of rounding either way).
+    EXPECT_PIXEL_NEAR(p, 2, 0, 0, (Rgba{128, 0, 128, 255}), 2);
+    EXPECT_PIXEL_NEAR(p, 2, 1, 0, (Rgba{85, 85, 85, 255}), 2);
+}
+
 // A program that does not compile gives no pipeline and an error text naming the function and
 // carrying the compiler's log, without the caller's own "Cannot create ..." prefix.
 TEST_F(GlPixels, PipelineErrorsCarryTheCompilerLog) {
