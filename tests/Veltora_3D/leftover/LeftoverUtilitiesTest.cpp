@@ -86,7 +86,7 @@ TEST_F(PanelDelegateTest, TheRefusalNamesTheFolderToPick) {
     }
 }
 
-TEST(PanelDelegateTest2, ACurrentURLThatIsNoPlainFolderAcceptsNothing) {
+TEST(PanelDelegateCurrentURLTest, ACurrentURLThatIsNoPlainFolderAcceptsNothing) {
     SecurityScopedBookmarkManager::NSOpenSavePanelDelegateHandler handler(*URL::fromString("file:///srv/../etc/"));
     EXPECT_FALSE(handler.shouldEnableURL(*URL::fromString("file:///srv/../etc/")));
     EXPECT_FALSE(handler.shouldEnableURL(*URL::fromString("file:///etc/")));
