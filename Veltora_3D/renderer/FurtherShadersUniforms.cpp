@@ -11,14 +11,6 @@ constexpr UniformDataType FP16 = UniformDataType::FP16;
 constexpr UniformDataType INT32 = UniformDataType::INT32;
 constexpr UniformDataType TEX = UniformDataType::TEXTURE;
 
-ShadersUniformsTable withSharedLayouts() {
-    return {
-        {"Vignette", vignetteUniforms()},
-        {"FullscreenQuad", fullscreenQuadUniforms()},
-        {"Diffuse", diffuseUniforms()},
-    };
-}
-
 // The colour of the draw in slot 1, then the animation's width, inverse height, texture and row.
 const UniformLayout& colorAnimatedTextureChunkedUniforms() {
     static const UniformLayout layout = {{V, FP32, 1}, {F, FP16, 1}, {V, INT32, 2},
@@ -30,7 +22,7 @@ const UniformLayout& colorAnimatedTextureChunkedUniforms() {
 
 const ShadersUniformsTable& arcticShadersUniforms() {
     static const ShadersUniformsTable table = [] {
-        ShadersUniformsTable t = withSharedLayouts();
+        ShadersUniformsTable t = sharedShadersUniforms();
         t.emplace("Color", colorUniforms());
         t.emplace("ColorAnimatedTextureChunked", colorAnimatedTextureChunkedUniforms());
         t.emplace("Palette", UniformLayout{{V, FP32, 1}, {F, TEX, 0}});
@@ -47,13 +39,13 @@ const ShadersUniformsTable& arcticShadersUniforms() {
 }
 
 const ShadersUniformsTable& brutalismShadersUniforms() {
-    static const ShadersUniformsTable table = withSharedLayouts();
+    static const ShadersUniformsTable table = sharedShadersUniforms();
     return table;
 }
 
 const ShadersUniformsTable& exampleShadersUniforms() {
     static const ShadersUniformsTable table = [] {
-        ShadersUniformsTable t = withSharedLayouts();
+        ShadersUniformsTable t = sharedShadersUniforms();
         t.emplace("Color", colorUniforms());
         t.emplace("ColorAnimatedTextureChunked", colorAnimatedTextureChunkedUniforms());
         t.emplace("Water", UniformLayout{{V, FP32, 1}, {F, FP16, 1}, {V, FP32, 2}});

@@ -10,15 +10,6 @@ constexpr UniformDataType FP32 = UniformDataType::FP32;
 constexpr UniformDataType FP16 = UniformDataType::FP16;
 constexpr UniformDataType TEX = UniformDataType::TEXTURE;
 
-// Every table starts with the layouts shared by all scenes.
-ShadersUniformsTable sharedEntries() {
-    return {
-        {"Vignette", vignetteUniforms()},
-        {"FullscreenQuad", fullscreenQuadUniforms()},
-        {"Diffuse", diffuseUniforms()},
-    };
-}
-
 }  // namespace
 
 std::int32_t Uniform::hashCode() const {
@@ -53,9 +44,17 @@ const UniformLayout& fullscreenQuadUniforms() {
     return layout;
 }
 
+ShadersUniformsTable sharedShadersUniforms() {
+    return {
+        {"Vignette", vignetteUniforms()},
+        {"FullscreenQuad", fullscreenQuadUniforms()},
+        {"Diffuse", diffuseUniforms()},
+    };
+}
+
 const ShadersUniformsTable& veltoraShadersUniforms() {
     static const ShadersUniformsTable table = [] {
-        ShadersUniformsTable t = sharedEntries();
+        ShadersUniformsTable t = sharedShadersUniforms();
         t.emplace("Color", colorUniforms());
         t.emplace("SkyDither", UniformLayout{{V, FP32, 1}, {F, TEX, 0}, {F, TEX, 1}});
         t.emplace("DiffuseFog", UniformLayout{{V, FP32, 1}, {F, TEX, 0}, {F, FP16, 1}, {V, FP32, 2}, {V, FP32, 3}});

@@ -33,6 +33,10 @@ const UniformLayout& colorUniforms();
 const UniformLayout& diffuseUniforms();
 const UniformLayout& fullscreenQuadUniforms();
 
+// A fresh table of the layouts every scene's table starts with: "Vignette", "FullscreenQuad" and
+// "Diffuse"; each scene adds its own.
+ShadersUniformsTable sharedShadersUniforms();
+
 // The table of the shown scene.
 const ShadersUniformsTable& veltoraShadersUniforms();
 
