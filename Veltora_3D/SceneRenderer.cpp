@@ -195,6 +195,9 @@ void SceneRenderer::renderFrame(mtk::MTKView& view) {
     if (fitsInt32(size.width) && fitsInt32(size.height)) {
         const auto w = static_cast<std::int32_t>(size.width);
         const auto h = static_cast<std::int32_t>(size.height);
+        // A view without area (a minimised or collapsed window) shows nothing, and a width of 0
+        // would make the scene's projection fail: the frame is skipped, the scene left alone.
+        if (w < 1 || h < 1) return;
         if (w != scene->viewportWidth || h != scene->viewportHeight) scene->updateViewportSize(w, h);
     }
     scene->updateTimers(mediaTime() * 1000.0);

@@ -68,6 +68,7 @@ public:
     // The layout table of the scene's shaders; the base has none and stops with "Not implemented".
     virtual const ShadersUniformsTable& shadersUniformsTable() const;
 
+    // One frame; a drawable size without area (a side below 1) skips it.
     void renderFrame(mtk::MTKView& view);
 
     std::shared_ptr<mtl::Device> device;

@@ -85,6 +85,30 @@ TEST_F(RendererFrameTest, SizesOutsideTheIntRangeLeaveTheViewportAlone) {
     EXPECT_EQ(scene->timerCalls, 4);
 }
 
+TEST_F(RendererFrameTest, DrawableWithoutAreaSkipsTheFrame) {
+    scene->projectEachFrame = true;
+    setMainPass({});
+    frame();
+    auto& r = renderer();
+    const mtk::DrawableSize sizes[] = {{0, 48}, {0.5, 48}, {0, 0}, {64, 0}, {-3, 48}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        view.setDrawableSize(size);
+        view.draw();
+        EXPECT_EQ(scene->viewportWidth, 64);
+        EXPECT_EQ(scene->viewportHeight, 48);
+        EXPECT_EQ(scene->viewportCalls, 1);
+        EXPECT_EQ(scene->timerCalls, 1);
+        EXPECT_EQ(r.commandQueue->committedCount(), 1u);
+    }
+    view.setDrawableSize({32, 48});
+    view.draw();
+    EXPECT_EQ(scene->viewportWidth, 32);
+    EXPECT_EQ(scene->timerCalls, 2);
+    EXPECT_EQ(r.commandQueue->committedCount(), 2u);
+    EXPECT_EQ(last().presentedDrawables().size(), 1u);
+}
+
 TEST_F(RendererFrameTest, MainPassResolvesIntoTheDrawableFromItsOwnTarget) {
     setMainPass({clearColour(0.0f, 0.25f, 0.5f, 1.0f), std::make_shared<engine::ClearCommand>()});
     frame();
@@ -298,8 +322,9 @@ TEST_F(RendererFrameTest, BlurredPassAtViewportHeightZeroMakesNoTarget) {
     renderer();
     scene->viewportWidth = 64;
     scene->viewportHeight = 0;
-    view.setDrawableSize({0, 0});
+    view.setDrawableSize({std::numeric_limits<double>::quiet_NaN(), 48});  // leaves the viewport as it is
     view.draw();
+    EXPECT_EQ(scene->timerCalls, 1);
     auto& r = renderer();
     EXPECT_TRUE(r.blurredPassesCache.empty());
     EXPECT_FALSE(r.activeBlurredPass);

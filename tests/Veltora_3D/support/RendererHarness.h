@@ -30,6 +30,8 @@ public:
     }
     void updateTimers(double time) override {
         timerCalls++;
+        // As the scenes do each frame; a viewport width of 0 makes the projection throw.
+        if (projectEachFrame) calculateProjection(1.0f, viewportWidth, viewportHeight);
         lastFrameTime = time;
     }
     void updateViewportSize(std::int32_t w, std::int32_t h) override {
@@ -39,6 +41,7 @@ public:
     int initializeCalls = 0;
     int timerCalls = 0;
     int viewportCalls = 0;
+    bool projectEachFrame = false;
     engine::BackendMode backendAtInitialize = engine::BackendMode::OPENGL;
 };
 
