@@ -879,6 +879,39 @@ TEST_F(GlTextures, CubeMapFilteringCrossesFaceEdges) {
     EXPECT_PIXEL_NEAR(p, 2, 1, 0, (Rgba{85, 85, 85, 255}), 2);
 }
 
+// Each encoder starts from Metal's defaults (no culling, clockwise front faces, depth always
+// without writes), whatever the previous encoder of the same command buffer set.
+TEST_F(GlSolid, EncoderStateDoesNotLeakIntoTheNextPass) {
+    auto pipeline = solidPipeline({}, mtl::PixelFormat::Depth32Float);
+    mtl::DepthStencilDescriptor lessWrite;
+    lessWrite.depthCompareFunction = mtl::CompareFunction::Less;
+    lessWrite.depthWriteEnabled = true;
+    auto depthState = device_->newDepthStencilState(lessWrite);
+    auto quad = quadBuffer(0.5f);  // counter-clockwise triangles
+    auto colour = mtltest::colourTarget(*device_, 4, 4);
+    auto depth = mtltest::depthTarget(*device_, 4, 4);
+    auto cb = queue_->commandBuffer();
+    auto first = cb->renderCommandEncoder(mtltest::clearingPass(colour, {0, 0, 0, 1}, depth));
+    first->setRenderPipelineState(pipeline);
+    first->setFrontFacingWinding(mtl::Winding::CounterClockwise);
+    first->setCullMode(mtl::CullMode::Front);
+    first->setDepthStencilState(depthState);
+    drawSolid(*first, quad, {1, 0, 0, 1});  // culled
+    first->endEncoding();
+    auto pass = mtltest::clearingPass(colour, {0, 0, 0, 1}, depth);
+    pass.depthAttachment.clearDepth = 0.0;  // "less" would reject everything
+    auto second = cb->renderCommandEncoder(pass);
+    second->setRenderPipelineState(pipeline);
+    drawSolid(*second, quad, {0, 1, 0, 1});
+    second->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*colour), 4, 1, 1, (Rgba{0, 255, 0, 255}), 0);
+    float z = 1;
+    ASSERT_TRUE(depth->getBytes(&z, 4, mtl::Region::make2D(1, 1, 1, 1), 0));
+    EXPECT_EQ(z, 0.0f) << "the default depth state does not write";
+}
+
 // A program that does not compile gives no pipeline and an error text naming the function and
 // carrying the compiler's log, without the caller's own "Cannot create ..." prefix.
 TEST_F(GlPixels, PipelineErrorsCarryTheCompilerLog) {
