@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Veltora_3D/renderer/NameTables.h"
 #include "engine/Blending.h"
 #include "engine/CullFace.h"
@@ -20,6 +22,22 @@ TEST(NameTablesTest, BlendFactorsAndOperationsCoverEveryEngineEntry) {
         EXPECT_EQ(value(app::blendFactorNamed(engine::name(f))), expected[engine::ordinal(f)]) << engine::name(f);
     for (auto e : engine::entries<engine::BlendingEquation>())
         EXPECT_EQ(value(app::blendOperationNamed(engine::name(e))), static_cast<std::uint32_t>(engine::ordinal(e)));
+}
+
+TEST(NameTablesTest, NamesWithoutAnEntryStop) {
+    struct Case {
+        std::function<void()> lookup;
+        const char* message;
+    } cases[] = {
+        {[] { app::blendFactorNamed("SRC1_COLOR"); }, "Fatal error: Blend factor has no entry: SRC1_COLOR"},
+        {[] { app::blendOperationNamed("MIN"); }, "Fatal error: Blend operation has no entry: MIN"},
+        {[] { app::vertexFormatNamed("HALF_NORMALIZED"); }, "Fatal error: Vertex format has no entry: HALF_NORMALIZED"},
+    };
+    for (const auto& c : cases) EXPECT_EXIT(c.lookup(), ::testing::ExitedWithCode(70), c.message);
+    EXPECT_EQ(app::blendOperations().size(), 3u);
+    EXPECT_EQ(app::cullModes().size(), 3u);
+    EXPECT_EQ(app::samplerFilters().size(), 6u);
+    EXPECT_EQ(app::samplerAddressModes().size(), 3u);
 }
 
 TEST(NameTablesTest, CullModesLackFrontAndBack) {

@@ -131,6 +131,17 @@ TEST_F(RendererFrameTest, MainPassResolvesIntoTheDrawableFromItsOwnTarget) {
               mtl::PurgeableState::Volatile);
 }
 
+TEST_F(RendererFrameTest, ClearsAfterADrawStillSetUpThePass) {
+    auto color = addShader("Color");
+    auto mesh = addMesh("m");
+    setMainPass({draw(makeState(color), mesh), clearColour(0, 0, 1, 1),
+                 std::make_shared<engine::GroupCommand>(true, clearColour(0, 1, 0, 1))});
+    frame();
+    ASSERT_EQ(last().passes().size(), 1u);
+    EXPECT_EQ(last().passes()[0].descriptor.colorAttachments[0].clearColor, (mtl::ClearColor{0, 1, 0, 1}));
+    EXPECT_EQ(count(0, CallKind::DrawIndexedPrimitives), 1u);
+}
+
 TEST_F(RendererFrameTest, ViewportChangeRemakesTheMultisampleTargetOnce) {
     setMainPass({});
     frame();

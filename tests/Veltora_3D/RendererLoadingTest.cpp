@@ -21,6 +21,10 @@ TEST_F(RendererLoadingTest, ShadersMeshesAndTexturesGetTheirPositionsAsIds) {
     t1d->id = 42;
     scene->textures.push_back(t1d);
     auto cube = addAstcTexture("cubemaps/1/sky", engine::TextureType::CUBEMAP);
+    auto t3d = std::make_shared<engine::Texture>();
+    t3d->type = engine::TextureType::TEX_3D;
+    t3d->id = 7;
+    scene->textures.push_back(t3d);
     auto& r = renderer();
 
     EXPECT_EQ(a->id, 0);
@@ -37,6 +41,7 @@ TEST_F(RendererLoadingTest, ShadersMeshesAndTexturesGetTheirPositionsAsIds) {
     EXPECT_EQ(t2d->id, 0);
     EXPECT_EQ(t1d->id, 42);  // not loaded, no id
     EXPECT_EQ(cube->id, 1);
+    EXPECT_EQ(t3d->id, 7);  // not loaded either
     ASSERT_EQ(r.textures.size(), 2u);
     ASSERT_EQ(r.samplers.size(), 2u);
     EXPECT_EQ(r.textures[1]->textureType(), mtl::TextureType::TypeCube);
