@@ -6,6 +6,8 @@
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/StatusItem.h"
 #include "platform/appkit/Window.h"
+#include "platform/system/System.h"
+#include "platform/system/headless/HeadlessSystem.h"
 
 using namespace appkit;
 
@@ -58,6 +60,27 @@ TEST_F(HeadlessAppKit, ScreensKeepOrderMainAndIdentityUntilChanged) {
     EXPECT_EQ(Screen::mainScreen(), nullptr);
     backend->addScreen(screen(3, Rect::make(0, 0, 800, 600), Rect::make(0, 0, 800, 576)));
     EXPECT_EQ(Screen::mainScreen()->displayNumber(), 3u) << "a first screen added becomes main";
+}
+
+TEST_F(HeadlessAppKit, EachScriptedScreenChangePostsOneNotification) {
+    sys::HeadlessSystem system;
+    sys::ScopedSystem scope(system);
+    int posted = 0;
+    auto observer = sys::defaultCenter().addObserver(sys::notifications::APPLICATION_DID_CHANGE_SCREEN_PARAMETERS,
+                                                     [&] { ++posted; });
+    auto a = screen(1, Rect::make(0, 0, 800, 600), Rect::make(0, 0, 800, 576));
+    auto b = screen(2, Rect::make(800, 0, 800, 600), Rect::make(800, 0, 800, 600));
+    const std::function<void()> steps[] = {
+        [&] { backend->setScreens({a, b}); },       [&] { backend->addScreen(a); },
+        [&] { backend->removeScreen(1); },          [&] { backend->setMainScreen(-1); },
+        [&] { backend->setScreensHaveSeparateSpaces(false); },
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        EXPECT_EQ(posted, static_cast<int>(i) + 1) << "step " << i;
+    }
+    EXPECT_FALSE(Screen::screensHaveSeparateSpaces());
+    EXPECT_EQ(Screen::mainScreen(), nullptr);
 }
 
 TEST_F(HeadlessAppKit, WindowCallLogIsOrderedPerWindow) {
