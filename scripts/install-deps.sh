@@ -16,6 +16,8 @@ packages=(
   # the shell's live window layer: Qt 6 Widgets, xcb for the desktop-level window's properties,
   # and a virtual X server with xprop for its tests
   qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
+  # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
+  dbus dbus-daemon python3-dbusmock
 )
 
 missing=()

@@ -1,0 +1,289 @@
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "platform/system/live/LiveParts.h"
+
+namespace sys::live {
+
+namespace {
+
+// No call may hang the application on a stuck service.
+constexpr int CALL_TIMEOUT_MS = 2000;
+
+const QString UPOWER = QStringLiteral("org.freedesktop.UPower");
+const QString UPOWER_PATH = QStringLiteral("/org/freedesktop/UPower");
+const QString UPOWER_DEVICE = QStringLiteral("org.freedesktop.UPower.Device");
+const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString LOGIN1 = QStringLiteral("org.freedesktop.login1");
+const QString LOGIN1_PATH = QStringLiteral("/org/freedesktop/login1");
+const QString LOGIN1_MANAGER = QStringLiteral("org.freedesktop.login1.Manager");
+const QString LOGIN1_SESSION = QStringLiteral("org.freedesktop.login1.Session");
+
+// UPower device kinds and states.
+constexpr uint KIND_BATTERY = 2;
+constexpr uint KIND_UPS = 3;
+constexpr uint STATE_DISCHARGING = 2;
+
+std::optional<QDBusMessage> call(const QDBusConnection& bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& method, const QVariantList& args = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(args);
+    QDBusMessage reply = bus.call(message, QDBus::Block, CALL_TIMEOUT_MS);
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    return reply;
+}
+
+std::optional<QVariant> getProperty(const QDBusConnection& bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& name) {
+    auto reply = call(bus, service, path, PROPERTIES, QStringLiteral("Get"), {interface, name});
+    if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+    return qvariant_cast<QDBusVariant>(reply->arguments().at(0)).variant();
+}
+
+QVariantMap allProperties(const QDBusConnection& bus, const QString& service, const QString& path,
+                          const QString& interface) {
+    auto reply = call(bus, service, path, PROPERTIES, QStringLiteral("GetAll"), {interface});
+    if (!reply || reply->arguments().isEmpty()) return {};
+    return qdbus_cast<QVariantMap>(reply->arguments().at(0));
+}
+
+// Running now, or startable on demand.
+bool serviceAvailable(const QDBusConnection& bus, const QString& name) {
+    if (!bus.isConnected()) return false;
+    const QString dbus = QStringLiteral("org.freedesktop.DBus");
+    const QString path = QStringLiteral("/org/freedesktop/DBus");
+    if (auto owned = call(bus, dbus, path, dbus, QStringLiteral("NameHasOwner"), {name})) {
+        if (!owned->arguments().isEmpty() && owned->arguments().at(0).toBool()) return true;
+    }
+    if (auto names = call(bus, dbus, path, dbus, QStringLiteral("ListActivatableNames"))) {
+        if (!names->arguments().isEmpty() && names->arguments().at(0).toStringList().contains(name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void sayOnce(const std::string& key, const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (said.insert(key).second) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// ---- UPower ----
+
+UPowerSources::UPowerSources() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        sayOnce("system-bus", "platform/system: no system bus: power source changes are not watched and the battery counts as full");
+        return;
+    }
+    if (!serviceAvailable(bus, UPOWER)) {
+        sayOnce("upower", "platform/system: UPower is not on the system bus: power source changes are not watched and the battery counts as full");
+        return;
+    }
+    connected_ = true;
+    // Any path of the service: the manager's OnBattery and every device's properties.
+    bus.connect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
+    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
+}
+
+bool UPowerSources::available() { return connected_; }
+
+std::vector<QString> UPowerSources::devicePaths() {
+    std::vector<QString> paths;
+    auto reply = call(QDBusConnection::systemBus(), UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
+    if (!reply || reply->arguments().isEmpty()) return paths;
+    for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply->arguments().at(0))) {
+        paths.push_back(path.path());
+    }
+    return paths;
+}
+
+std::optional<std::string> UPowerSources::providingPowerSourceType() {
+    if (!available()) return std::nullopt;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    std::optional<QVariant> onBattery = getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"));
+    if (!onBattery) return std::nullopt;
+    if (!onBattery->toBool()) return AC_POWER;
+    // On battery: the internal battery unless only a UPS is discharging.
+    bool batteryDischarging = false;
+    bool upsDischarging = false;
+    for (const QString& path : devicePaths()) {
+        QVariantMap device = allProperties(bus, UPOWER, path, UPOWER_DEVICE);
+        const uint kind = device.value(QStringLiteral("Type")).toUInt();
+        const bool discharging = device.value(QStringLiteral("State")).toUInt() == STATE_DISCHARGING;
+        if (kind == KIND_BATTERY && discharging && device.value(QStringLiteral("PowerSupply"), true).toBool()) batteryDischarging = true;
+        if (kind == KIND_UPS && discharging) upsDischarging = true;
+    }
+    return upsDischarging && !batteryDischarging ? UPS_POWER : BATTERY_POWER;
+}
+
+std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
+    if (!available()) return std::nullopt;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"))) return std::nullopt;
+    PowerSourceList list;
+    for (const QString& path : devicePaths()) {
+        QVariantMap device = allProperties(bus, UPOWER, path, UPOWER_DEVICE);
+        const uint kind = device.value(QStringLiteral("Type")).toUInt();
+        const bool supply = device.value(QStringLiteral("PowerSupply"), true).toBool();
+        if (!((kind == KIND_BATTERY && supply) || kind == KIND_UPS)) continue;
+        // Capacities as whole percent, as the original platform reports them.
+        const double energy = device.value(QStringLiteral("Energy")).toDouble();
+        const double full = device.value(QStringLiteral("EnergyFull")).toDouble();
+        const double percent = full > 0 ? 100.0 * energy / full : device.value(QStringLiteral("Percentage")).toDouble();
+        if (!std::isfinite(percent)) {
+            list.push_back(std::nullopt);
+            continue;
+        }
+        PowerSourceDescription description;
+        description[TYPE_KEY] = std::string(kind == KIND_UPS ? "UPS" : "InternalBattery");
+        description[CURRENT_CAPACITY_KEY] = static_cast<std::int64_t>(std::llround(std::clamp(percent, 0.0, 100.0)));
+        description[MAX_CAPACITY_KEY] = std::int64_t{100};
+        description[POWER_SOURCE_STATE_KEY] =
+            device.value(QStringLiteral("State")).toUInt() == STATE_DISCHARGING ? BATTERY_POWER : AC_POWER;
+        list.push_back(std::move(description));
+    }
+    return list;
+}
+
+std::optional<rx::Cancellable> UPowerSources::createLimitedPowerNotification(std::function<void()> callback) {
+    if (!available()) return std::nullopt;
+    const std::uint64_t id = nextId_++;
+    callbacks_->emplace_back(id, std::move(callback));
+    std::weak_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> weak = callbacks_;
+    return rx::Cancellable([weak, id] {
+        if (auto callbacks = weak.lock()) std::erase_if(*callbacks, [id](const auto& entry) { return entry.first == id; });
+    });
+}
+
+void UPowerSources::notifyAll() {
+    std::vector<std::uint64_t> ids;
+    for (const auto& entry : *callbacks_) ids.push_back(entry.first);
+    for (std::uint64_t id : ids) {
+        for (const auto& entry : *callbacks_) {
+            if (entry.first != id) continue;
+            std::function<void()> callback = entry.second;
+            callback();
+            break;
+        }
+    }
+}
+
+void UPowerSources::onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+    // A limited notification: the providing source may have changed, not merely the charge.
+    static const QStringList relevant = {QStringLiteral("OnBattery"), QStringLiteral("Online"), QStringLiteral("State"),
+                                         QStringLiteral("Type")};
+    if (interface != UPOWER && interface != UPOWER_DEVICE) return;
+    for (const QString& name : relevant) {
+        if (changed.contains(name) || invalidated.contains(name)) {
+            notifyAll();
+            return;
+        }
+    }
+}
+
+void UPowerSources::onDeviceListChanged(const QDBusObjectPath&) { notifyAll(); }
+
+// ---- power-profiles-daemon ----
+
+PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(center) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        sayOnce("system-bus-lpm", "platform/system: no system bus: Low Power Mode reads as off");
+        return;
+    }
+    struct Name {
+        QString service, path;
+    };
+    const Name names[] = {{QStringLiteral("org.freedesktop.UPower.PowerProfiles"), QStringLiteral("/org/freedesktop/UPower/PowerProfiles")},
+                          {QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles")}};
+    for (const Name& name : names) {
+        if (!serviceAvailable(bus, name.service)) continue;
+        interface_ = name.service;
+        bus.connect(name.service, name.path, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        if (auto profile = getProperty(bus, name.service, name.path, name.service, QStringLiteral("ActiveProfile"))) {
+            enabled_.store(profile->toString() == QStringLiteral("power-saver"));
+        }
+        return;
+    }
+    sayOnce("power-profiles", "platform/system: power-profiles-daemon is not on the system bus: Low Power Mode reads as off");
+}
+
+void PowerProfilesInfo::onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface != interface_ || !changed.contains(QStringLiteral("ActiveProfile"))) return;
+    store(changed.value(QStringLiteral("ActiveProfile")));
+}
+
+void PowerProfilesInfo::store(const QVariant& profile) {
+    const bool enabled = profile.toString() == QStringLiteral("power-saver");
+    if (enabled_.exchange(enabled) != enabled) center_.post(notifications::PROCESS_INFO_POWER_STATE_DID_CHANGE);
+}
+
+// ---- lock, unlock and wake ----
+
+SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCenter& workspace)
+    : distributed_(distributed), workspace_(workspace) {
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        // Any sender and any path: desktops put their screen saver object in different places.
+        for (const char* interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
+                                      "org.cinnamon.ScreenSaver"}) {
+            session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"), this,
+                            SLOT(onScreenSaverActiveChanged(bool)));
+        }
+    } else {
+        sayOnce("session-bus", "platform/system: no session bus: screen saver lock and unlock are not watched");
+    }
+
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (!system.isConnected() || !serviceAvailable(system, LOGIN1)) {
+        sayOnce("logind", "platform/system: logind is not on the system bus: session lock and wake from sleep are not watched");
+        return;
+    }
+    system.connect(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+    const char* id = std::getenv("XDG_SESSION_ID");
+    const QString session_id = id && *id ? QString::fromLocal8Bit(id) : QStringLiteral("auto");
+    auto reply = call(system, LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("GetSession"), {session_id});
+    if (!reply || reply->arguments().isEmpty()) {
+        sayOnce("logind-session", "platform/system: this process has no logind session: its lock hint is not watched");
+        return;
+    }
+    const QString path = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();
+    system.connect(LOGIN1, path, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                   SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    if (auto hint = getProperty(system, LOGIN1, path, LOGIN1_SESSION, QStringLiteral("LockedHint"))) locked_ = hint->toBool();
+}
+
+// Both sources may report one lock: only a change of the state is posted.
+void SessionWatcher::postLocked(bool locked) {
+    if (locked == locked_) return;
+    locked_ = locked;
+    distributed_.post(locked ? notifications::SCREEN_IS_LOCKED : notifications::SCREEN_IS_UNLOCKED);
+}
+
+void SessionWatcher::onScreenSaverActiveChanged(bool active) { postLocked(active); }
+
+void SessionWatcher::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface != LOGIN1_SESSION || !changed.contains(QStringLiteral("LockedHint"))) return;
+    postLocked(changed.value(QStringLiteral("LockedHint")).toBool());
+}
+
+void SessionWatcher::onPrepareForSleep(bool start) {
+    if (!start) workspace_.post(notifications::WORKSPACE_DID_WAKE);
+}
+
+}  // namespace sys::live

@@ -1,0 +1,99 @@
+// Internal to the live system: the Qt main queue and the D-Bus adapters. Included by live .cpp
+// files only.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/system/System.h"
+
+namespace sys::live {
+
+// Says `text` on standard error the first time `key` is said in this process.
+void sayOnce(const std::string& key, const std::string& text);
+
+class LiveMainQueue final : public MainQueue {
+public:
+    LiveMainQueue();
+    ~LiveMainQueue() override;
+    void async(std::function<void()> block) override;
+    void asyncAfter(double seconds, std::function<void()> block) override;
+    std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, std::function<void(Timer&)> block) override;
+    bool isMainThread() const override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Power sources from UPower on the system bus.
+class UPowerSources final : public QObject, public PowerSources {
+    Q_OBJECT
+public:
+    UPowerSources();
+    std::optional<std::string> providingPowerSourceType() override;
+    std::optional<rx::Cancellable> createLimitedPowerNotification(std::function<void()> callback) override;
+    std::optional<PowerSourceList> copyPowerSourcesList() override;
+
+private slots:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onDeviceListChanged(const QDBusObjectPath& path);
+
+private:
+    bool available();
+    void notifyAll();
+    std::vector<QString> devicePaths();
+
+    bool connected_ = false;
+    std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> callbacks_ =
+        std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>();
+    std::uint64_t nextId_ = 0;
+};
+
+// Low Power Mode from power-profiles-daemon's ActiveProfile.
+class PowerProfilesInfo final : public QObject, public ProcessInfo {
+    Q_OBJECT
+public:
+    explicit PowerProfilesInfo(NotificationCenter& center);
+    bool isLowPowerModeEnabled() const override { return enabled_.load(); }
+
+private slots:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+
+private:
+    void store(const QVariant& profile);
+    NotificationCenter& center_;
+    std::atomic<bool> enabled_{false};
+    QString interface_;
+};
+
+// Lock and unlock (screen saver ActiveChanged on the session bus, logind LockedHint) posted on the
+// distributed centre; wake (logind PrepareForSleep(false)) on the workspace centre.
+class SessionWatcher final : public QObject {
+    Q_OBJECT
+public:
+    SessionWatcher(NotificationCenter& distributed, NotificationCenter& workspace);
+
+private slots:
+    void onScreenSaverActiveChanged(bool active);
+    void onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onPrepareForSleep(bool start);
+
+private:
+    void postLocked(bool locked);
+    NotificationCenter& distributed_;
+    NotificationCenter& workspace_;
+    bool locked_ = false;
+};
+
+}  // namespace sys::live

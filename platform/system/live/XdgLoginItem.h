@@ -1,0 +1,33 @@
+// The login item as an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<id>.desktop (or
+// ~/.config/autostart): registering writes it atomically (temp file + rename), unregistering
+// removes it. An entry that is hidden or disabled counts as not registered.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/system/LoginItem.h"
+
+namespace sys::live {
+
+class XdgLoginItem final : public LoginItem {
+public:
+    XdgLoginItem(std::string id, std::string name, std::string executable);
+
+    LoginItemStatus status() const override;
+    void registerItem() override;
+    void unregisterItem() override;
+
+    // The entry's path, nullopt when no configuration folder or no usable id can be found.
+    std::optional<std::filesystem::path> entryPath() const;
+    // The entry's text as registerItem writes it.
+    std::string entryText() const;
+
+private:
+    std::string id_;
+    std::string name_;
+    std::string executable_;
+};
+
+}  // namespace sys::live

@@ -1,0 +1,390 @@
+// The live system: the Qt main queue, the XDG login item, and the D-Bus adapters against a private
+// dbus-daemon with python3-dbusmock's upower, power-profiles-daemon, logind and screen saver
+// templates. The D-Bus tests skip with a message when dbus-daemon or dbusmock is missing; every
+// wait is bounded.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/system/live/LiveSystem.h"
+#include "platform/system/live/XdgLoginItem.h"
+
+namespace {
+
+const char* PYTHON = "/usr/bin/python3";
+
+std::string& skipReason() {
+    static std::string reason;
+    return reason;
+}
+
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (stdoutFd >= 0) dup2(stdoutFd, 1);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (stdoutFd < 0) dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// One private bus serves as both the system and the session bus; it must exist before Qt first
+// touches D-Bus, so it is set up before the QCoreApplication.
+class BusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "platform_system_live_tests";
+        static char* argv[] = {name, nullptr};
+        if (access("/usr/bin/dbus-daemon", X_OK) != 0) {
+            skipReason() = "dbus-daemon is not installed";
+        } else if (std::system("/usr/bin/python3 -c 'import dbusmock' >/dev/null 2>&1") != 0) {
+            skipReason() = "python3-dbusmock is not installed";
+        } else {
+            startBus();
+        }
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        stop(daemon_);
+    }
+
+private:
+    void startBus() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            skipReason() = "no pipe for dbus-daemon";
+            return;
+        }
+        daemon_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, fds[1]);
+        close(fds[1]);
+        std::string address;
+        pollfd p{fds[0], POLLIN, 0};
+        char buffer[512];
+        while (address.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
+            ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            address.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        if (address.find('\n') == std::string::npos) {
+            skipReason() = "dbus-daemon did not start";
+            return;
+        }
+        address.resize(address.find('\n'));
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+
+    QCoreApplication* app_ = nullptr;
+    pid_t daemon_ = -1;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+
+// ---- D-Bus helpers for the mocks ----
+
+bool nameOwned(const QString& name) {
+    QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                    "NameHasOwner");
+    m << name;
+    QDBusMessage reply = QDBusConnection::systemBus().call(m, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+QDBusMessage callMock(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
+    m.setArguments(args);
+    return QDBusConnection::systemBus().call(m, QDBus::Block, 3000);
+}
+
+void setProperty(const QString& service, const QString& path, const QString& interface, const QString& name, const QVariant& value) {
+    QDBusMessage reply = callMock(service, path, "org.freedesktop.DBus.Properties", "Set",
+                                  {interface, name, QVariant::fromValue(QDBusVariant(value))});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// A dbusmock template process for the test's lifetime.
+class Mock {
+public:
+    Mock(const std::string& name, const std::string& busName, const std::string& parameters = "") {
+        std::vector<std::string> args = {PYTHON, "-m", "dbusmock", "--template", name};
+        if (!parameters.empty()) {
+            args.push_back("--parameters");
+            args.push_back(parameters);
+        }
+        pid_ = spawn(args);
+        ready_ = waitFor([&] { return nameOwned(QString::fromStdString(busName)); }, 10000);
+    }
+    ~Mock() { stop(pid_); }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+class LiveBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!skipReason().empty()) GTEST_SKIP() << "D-Bus adapter tests skipped: " << skipReason();
+    }
+};
+
+const QString UPOWER = "org.freedesktop.UPower";
+const QString UPOWER_PATH = "/org/freedesktop/UPower";
+const QString MOCK = "org.freedesktop.DBus.Mock";
+
+// Runs first: nothing but the bus, so every service reads as refused or none.
+TEST_F(LiveBusTest, ABusWithoutServicesReadsAsRefusedAndNone) {
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    EXPECT_FALSE(system->powerSources().createLimitedPowerNotification([] {}).has_value());
+    EXPECT_FALSE(system->powerSources().providingPowerSourceType().has_value());
+    EXPECT_FALSE(system->powerSources().copyPowerSourcesList().has_value());
+    EXPECT_FALSE(system->processInfo().isLowPowerModeEnabled());
+}
+
+TEST_F(LiveBusTest, UPowerGivesTheProvidingTypeCapacitiesAndLimitedNotifications) {
+    Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": false})");
+    ASSERT_TRUE(upower.ready());
+    QDBusMessage added = callMock(UPOWER, UPOWER_PATH, MOCK, "AddDischargingBattery",
+                                  {QString("bat0"), QString("Battery"), 58.0, qlonglong(3600)});
+    ASSERT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    sys::PowerSources& sources = system->powerSources();
+    EXPECT_EQ(sources.providingPowerSourceType(), sys::AC_POWER);
+    std::optional<sys::PowerSourceList> list = sources.copyPowerSourcesList();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    ASSERT_TRUE((*list)[0].has_value());
+    EXPECT_EQ(std::get<std::int64_t>((*list)[0]->at(sys::CURRENT_CAPACITY_KEY)), 58);
+    EXPECT_EQ(std::get<std::int64_t>((*list)[0]->at(sys::MAX_CAPACITY_KEY)), 100);
+
+    int notifications = 0;
+    std::optional<rx::Cancellable> registration = sources.createLimitedPowerNotification([&] { ++notifications; });
+    ASSERT_TRUE(registration.has_value());
+    setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", true);
+    EXPECT_TRUE(waitFor([&] { return notifications >= 1; })) << "no notification for OnBattery";
+    EXPECT_EQ(sources.providingPowerSourceType(), sys::BATTERY_POWER);
+
+    // A charge change alone is not a change of the providing source.
+    const int before = notifications;
+    QVariantMap charge{{"Energy", 40.0}, {"Percentage", 40.0}};
+    callMock(UPOWER, UPOWER_PATH, MOCK, "SetDeviceProperties",
+             {QVariant::fromValue(QDBusObjectPath("/org/freedesktop/UPower/devices/bat0")), charge});
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(notifications, before);
+    EXPECT_EQ(std::get<std::int64_t>((*sources.copyPowerSourcesList())[0]->at(sys::CURRENT_CAPACITY_KEY)), 40);
+
+    registration.reset();
+    setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", false);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(LiveBusTest, PowerSaverProfileIsLowPowerModeAndItsChangeIsPosted) {
+    Mock profiles("power_profiles_daemon", "net.hadess.PowerProfiles");
+    ASSERT_TRUE(profiles.ready());
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    EXPECT_FALSE(system->processInfo().isLowPowerModeEnabled());
+    int posts = 0;
+    rx::Cancellable c = system->defaultCenter().addObserver(sys::notifications::PROCESS_INFO_POWER_STATE_DID_CHANGE,
+                                                            [&] { ++posts; });
+    const QString ppd = "net.hadess.PowerProfiles";
+    setProperty(ppd, "/net/hadess/PowerProfiles", ppd, "ActiveProfile", QString("power-saver"));
+    EXPECT_TRUE(waitFor([&] { return posts == 1; }));
+    EXPECT_TRUE(system->processInfo().isLowPowerModeEnabled());
+    setProperty(ppd, "/net/hadess/PowerProfiles", ppd, "ActiveProfile", QString("performance"));
+    EXPECT_TRUE(waitFor([&] { return posts == 2; }));
+    EXPECT_FALSE(system->processInfo().isLowPowerModeEnabled());
+}
+
+TEST_F(LiveBusTest, LogindLockedHintAndPrepareForSleep) {
+    Mock logind("logind", "org.freedesktop.login1");
+    ASSERT_TRUE(logind.ready());
+    const QString login1 = "org.freedesktop.login1";
+    QDBusMessage session = callMock(login1, "/org/freedesktop/login1", MOCK, "AddSession",
+                                    {QString("c1"), QString("seat0"), uint(getuid()), QString("user"), true});
+    ASSERT_EQ(session.type(), QDBusMessage::ReplyMessage) << session.errorMessage().toStdString();
+    setenv("XDG_SESSION_ID", "c1", 1);
+
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    std::vector<std::string> events;
+    rx::Cancellable a = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [&] { events.push_back("locked"); });
+    rx::Cancellable b = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED, [&] { events.push_back("unlocked"); });
+    rx::Cancellable w = system->workspaceCenter().addObserver(sys::notifications::WORKSPACE_DID_WAKE, [&] { events.push_back("wake"); });
+
+    const QString sessionPath = "/org/freedesktop/login1/session/c1";
+    callMock(login1, sessionPath, "org.freedesktop.login1.Session", "SetLockedHint", {true});
+    EXPECT_TRUE(waitFor([&] { return events.size() == 1; }));
+    callMock(login1, sessionPath, "org.freedesktop.login1.Session", "SetLockedHint", {false});
+    EXPECT_TRUE(waitFor([&] { return events.size() == 2; }));
+
+    auto sleep = [&](bool start) {
+        QVariantList args{QVariant::fromValue(QDBusVariant(start))};
+        QDBusMessage r = callMock(login1, "/org/freedesktop/login1", MOCK, "EmitSignal",
+                                  {QString("org.freedesktop.login1.Manager"), QString("PrepareForSleep"), QString("b"), args});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    };
+    sleep(true);   // going to sleep is not a wake
+    sleep(false);
+    EXPECT_TRUE(waitFor([&] { return events.size() == 3; }));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(events, (std::vector<std::string>{"locked", "unlocked", "wake"}));
+    unsetenv("XDG_SESSION_ID");
+}
+
+TEST_F(LiveBusTest, ScreenSaverActiveChangedFromAnySenderLocksAndUnlocks) {
+    Mock saver("gnome_screensaver", "org.gnome.ScreenSaver");
+    ASSERT_TRUE(saver.ready());
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    std::vector<bool> locks;
+    rx::Cancellable a = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [&] { locks.push_back(true); });
+    rx::Cancellable b = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED, [&] { locks.push_back(false); });
+    auto setActive = [](bool active) {
+        QDBusMessage m = QDBusMessage::createMethodCall("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive");
+        m << active;
+        QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
+    };
+    setActive(true);
+    EXPECT_TRUE(waitFor([&] { return locks.size() == 1; }));
+    setActive(false);
+    EXPECT_TRUE(waitFor([&] { return locks.size() == 2; }));
+    EXPECT_EQ(locks, (std::vector<bool>{true, false}));
+}
+
+// ---- no D-Bus needed ----
+
+TEST(LiveMainQueue, AsyncRunsLaterOnTheMainThreadAndDelaysAreNeverEarly) {
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    sys::MainQueue& queue = system->mainQueue();
+    EXPECT_TRUE(queue.isMainThread());
+    bool ran = false;
+    queue.async([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(waitFor([&] { return ran; }, 2000));
+
+    bool fromWorker = false;
+    std::thread worker([&] { queue.async([&] { fromWorker = queue.isMainThread(); }); });
+    worker.join();
+    EXPECT_TRUE(waitFor([&] { return fromWorker; }, 2000));
+
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration waited{};
+    bool delayed = false;
+    queue.asyncAfter(0.12, [&] {
+        waited = std::chrono::steady_clock::now() - start;
+        delayed = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return delayed; }, 3000));
+    EXPECT_GE(waited, std::chrono::milliseconds(120));
+
+    int ticks = 0;
+    std::shared_ptr<sys::Timer> timer = queue.scheduledTimer(0.02, true, [&](sys::Timer&) { ++ticks; });
+    EXPECT_TRUE(waitFor([&] { return ticks >= 3; }, 3000));
+    timer->invalidate();
+    const int stopped = ticks;
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST(XdgLoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / ("system-login-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    sys::live::XdgLoginItem item("veltora-test", "Veltora", "/opt/my apps/veltora");
+    ASSERT_TRUE(item.entryPath().has_value());
+    EXPECT_EQ(*item.entryPath(), home / "autostart" / "veltora-test.desktop");
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+
+    item.registerItem();
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::enabled);
+    std::ifstream in(*item.entryPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[Desktop Entry]\nType=Application\nName=Veltora\nExec=\"/opt/my apps/veltora\"\n"), std::string::npos)
+        << text.str();
+    for (const auto& entry : std::filesystem::directory_iterator(home / "autostart")) {
+        EXPECT_EQ(entry.path().filename(), "veltora-test.desktop") << "a temporary file was left behind";
+    }
+
+    item.unregisterItem();
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+    EXPECT_NO_THROW(item.unregisterItem());
+
+    // A disabled entry counts as not registered.
+    std::filesystem::create_directories(home / "autostart");
+    std::ofstream(*item.entryPath()) << "[Desktop Entry]\nHidden=true\n";
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+    std::filesystem::remove(*item.entryPath());
+
+    // The autostart folder cannot be made: a clear error, nothing registered.
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "autostart") << "not a folder";
+    try {
+        item.registerItem();
+        FAIL() << "register should fail";
+    } catch (const sys::LoginItemError& e) {
+        EXPECT_NE(std::string(e.what()).find("autostart"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+
+    sys::live::XdgLoginItem bad("../escape", "x", "/bin/true");
+    EXPECT_EQ(bad.status(), sys::LoginItemStatus::notFound);
+    EXPECT_THROW(bad.registerItem(), sys::LoginItemError);
+    std::filesystem::remove_all(home);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
