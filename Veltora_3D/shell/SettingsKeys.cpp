@@ -1,0 +1,62 @@
+// The settings keys' table and stored forms: see SettingsKeys.h.
+#include "Veltora_3D/shell/SettingsKeys.h"
+
+namespace app {
+
+defaults::Read<float> SettingsCodec<float>::fromStored(const std::string& name, const defaults::Value& stored) {
+    defaults::Read<double> d = defaults::convert<double>(name, stored);
+    if (!d.value) return {std::nullopt, d.error};
+    if (std::fabs(*d.value) > static_cast<double>(FLT_MAX)) {
+        return {std::nullopt, "the value stored under \"" + name + "\", " + defaults::describe(stored) +
+                                  ", is beyond the range of a 32-bit float"};
+    }
+    return {static_cast<float>(*d.value), {}};
+}
+
+std::optional<defaults::Value> SettingsCodec<std::optional<Display>>::toStored(const std::optional<Display>& display) {
+    std::optional<appkit::Uuid> uuid = Display::Bridge::serialize(display);
+    if (!uuid) return std::nullopt;
+    return defaults::Value(uuid->toString());
+}
+
+defaults::Read<std::optional<Display>> SettingsCodec<std::optional<Display>>::fromStored(const std::string& name,
+                                                                                          const defaults::Value& stored) {
+    defaults::Read<std::string> text = defaults::convert<std::string>(name, stored);
+    if (!text.value) return {std::nullopt, text.error};
+    std::optional<appkit::Uuid> uuid = appkit::Uuid::fromString(*text.value);
+    if (!uuid) {
+        return {std::nullopt, "the value stored under \"" + name + "\", " + defaults::describe(stored) + ", is not a display UUID"};
+    }
+    return {Display::Bridge::deserialize(uuid), {}};
+}
+
+SettingsToggle::SettingsToggle(std::string label, const SettingsKey<bool>& key, std::function<void(bool)> action)
+    : label_(std::move(label)), property_(key), action_(std::move(action)) {
+    subscription_ = SettingsStore::changes(key, false).sink([this](const SettingsChange<bool>& change) {
+        objectWillChange.send();
+        if (shown_ && action_) action_(change.newValue);
+    });
+}
+
+namespace SettingsKeys {
+const SettingsKey<bool> hideMenuBarIcon{"hideMenuBarIcon", false};
+const SettingsKey<std::optional<Display>> display{"display", std::nullopt};
+const SettingsKey<bool> deactivateOnBattery{"deactivateOnBattery", false};
+const SettingsKey<bool> showOnAllSpaces{"showOnAllSpaces", true};
+const SettingsKey<bool> bringBrowsingModeToFront{"bringBrowsingModeToFront", false};
+const SettingsKey<bool> muteAudio{"muteAudio", true};
+const SettingsKey<bool> extendBrellBelowMenuBar{"extendBrellBelowMenuBar", false};
+const SettingsKey<std::int64_t> fps{"fps", 30};
+const SettingsKey<bool> lowPowerMode{"lowPowerMode", true};
+const SettingsKey<bool> batteryMode{"batteryMode", true};
+const SettingsKey<bool> sceneVignette{"sceneVignette", true};
+const SettingsKey<float> sceneSpeed{"sceneSpeed", 1.5f};
+const SettingsKey<bool> sceneBatteryLevel{"sceneBatteryLevel", true};
+const SettingsKey<std::string> clockFont{"clockFont", "Baloo"};
+const SettingsKey<std::string> clockFormat{"clockFormat", "h:mm"};
+const SettingsKey<bool> clockEnabled{"clockEnabled", false};
+const SettingsKey<double> clockOpacity{"clockOpacity", 0.7};
+const SettingsKey<float> clockSize{"clockSize", 220.0f};
+}  // namespace SettingsKeys
+
+}  // namespace app
