@@ -1,0 +1,36 @@
+// The About window's texts: the name and version lines from the bundle's information values
+// (with their fallbacks) and the credits rows as inline Markdown with links, each text looked up
+// in the bundle's string table. Links are composed after the lookup so translators see plain texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/system/BundleInfo.h"
+
+namespace app {
+
+inline const std::string ABOUT_WINDOW_IDENTIFIER = "about";
+inline constexpr int ABOUT_CONTENT_WIDTH = 340;
+inline constexpr int ABOUT_ICON_SIZE = 90;
+inline constexpr int ABOUT_STACK_SPACING = 4;
+inline constexpr int ABOUT_CREDITS_SPACING = 2;
+
+struct CreditRow {
+    std::string markdown;
+    int spaceBelow = 0;
+};
+
+struct AboutContent {
+    std::string title;        // the window's title
+    std::string name;         // verbatim, not translated
+    std::string versionLine;
+    std::vector<CreditRow> credits;
+};
+
+AboutContent aboutContent(const sys::BundleInfo& bundle);
+
+// `pattern` with each "%@" replaced by the next argument, in order; surplus markers stay.
+std::string formatPattern(const std::string& pattern, const std::vector<std::string>& arguments);
+
+}  // namespace app
