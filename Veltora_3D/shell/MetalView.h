@@ -1,0 +1,73 @@
+// The view that hosts a scene: one MTKView for the value and all its copies, configured and given a
+// new renderer of class R each time it comes on screen, then the owner's callback.
+// Decisions: copies share the MTKView and the renderer slot, so an appearance of any copy releases
+// the renderer of the previous one. The MTKView comes from a process-wide factory: headless by
+// default (tests), the live window-backed view once the application installs its factory.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "Veltora_3D/SceneRenderer.h"
+#include "Veltora_3D/shell/SettingsKeys.h"
+#include "engine/Scene.h"
+#include "platform/mtk/MTKView.h"
+
+namespace app {
+
+using MTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>()>;
+// An empty factory restores the headless default.
+void setMTKViewFactory(MTKViewFactory factory);
+std::shared_ptr<mtk::MTKView> makeMTKView();
+
+// The view's frame-rate field as the MTKView takes it: values past the int range saturate.
+int framesPerSecondForView(std::int64_t fps);
+
+// Embeds the existing MTKView: the same object every time it is asked.
+struct MetalViewRepresentable {
+    std::shared_ptr<mtk::MTKView> metalView;
+    mtk::MTKView& makeNSView() const { return *metalView; }
+    void updateNSView(mtk::MTKView&) const {}
+};
+
+template <class R>
+class MetalView {
+public:
+    MetalView(std::shared_ptr<engine::Scene> scene, std::string resourcesRoot)
+        : metalView(makeMTKView()),
+          renderer(std::make_shared<std::unique_ptr<R>>()),
+          scene(std::move(scene)),
+          resourcesRoot(std::move(resourcesRoot)),
+          preferredFramesPerSecond(SettingsStore::readValue(SettingsKeys::fps)) {}
+
+    // The body: one representable bound to the MTKView, whose appear action is onAppear.
+    MetalViewRepresentable body() const { return MetalViewRepresentable{metalView}; }
+
+    // Each time the view comes on screen.
+    void onAppear() {
+        mtk::MTKView& view = *metalView;
+        view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+        view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+        view.setPreferredFramesPerSecond(framesPerSecondForView(preferredFramesPerSecond));
+        view.setSampleCount(4);
+        view.setPaused(false);
+        *renderer = SceneRenderer::make<R>(view, scene, resourcesRoot);
+        if (onAppearCallback) onAppearCallback();
+    }
+
+    R* currentRenderer() const { return renderer->get(); }
+
+    std::shared_ptr<mtk::MTKView> metalView;
+    // View state: the current renderer, shared by the copies.
+    std::shared_ptr<std::unique_ptr<R>> renderer;
+    std::shared_ptr<engine::Scene> scene;
+    std::string resourcesRoot;
+    std::int64_t preferredFramesPerSecond;
+    std::function<void()> onAppearCallback;
+};
+
+}  // namespace app
