@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "Veltora_3D/settings/About.h"
+#include "Veltora_3D/settings/live/SettingsWidgets.h"
+#include "Veltora_3D/settings/live/SettingsWindows.h"
+#include "platform/appkit/HeadlessBackend.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/system/headless/HeadlessSystem.h"
+
+namespace app {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "settings_widgets_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+appkit::Uuid uuid(std::uint8_t last) {
+    appkit::Uuid u;
+    u.bytes[15] = last;
+    return u;
+}
+
+appkit::ScreenDescription screen(std::uint32_t number, const char* name, std::optional<appkit::Uuid> id) {
+    appkit::ScreenDescription d;
+    d.displayNumber = number;
+    d.localizedName = name;
+    d.frame = d.visibleFrame = appkit::Rect{{0, 0}, {1920, 1080}};
+    d.uuid = id;
+    return d;
+}
+
+class SettingsWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory());
+        backend = appkit::HeadlessBackend::install();
+        backend->setScreens({screen(1, "Built-in Display", uuid(1)), screen(2, "External", uuid(2))});
+    }
+    void TearDown() override { defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory()); }
+
+    defaults::UserDefaults& store() { return defaults::UserDefaults::standard(); }
+
+    sys::HeadlessSystem system;
+    sys::ScopedSystem scoped{system};
+    std::shared_ptr<appkit::HeadlessBackend> backend;
+};
+
+TEST_F(SettingsWidgetsTest, WindowIs480WideOnEveryTabAndStaysAboveOrdinaryWindows) {
+    sys::BundleInfo bundle;
+    bundle.setLocalizedString("Clock", "Uhr");
+    SettingsWidget window(bundle, system.loginItem());
+    window.show();
+    ASSERT_EQ(window.tabs()->count(), 3);
+    EXPECT_EQ(window.tabs()->tabText(0), "General");
+    EXPECT_EQ(window.tabs()->tabText(1), "Scene");
+    EXPECT_EQ(window.tabs()->tabText(2), "Uhr");
+    for (int i = 0; i < 3; ++i) {
+        window.tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(window.width(), 480) << "tab " << i;
+        EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "fixed size";
+    }
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window.windowTitle(), "Uhr");
+}
+
+TEST_F(SettingsWidgetsTest, EveryControlWritesItsKeyAndFollowsKeyChanges) {
+    sys::BundleInfo bundle;
+    SettingsWidget window(bundle, system.loginItem());
+    for (const RowSpec& row : allRows()) {
+        if (row.kind != ControlKind::toggle && row.kind != ControlKind::picker && row.kind != ControlKind::slider) continue;
+        const std::string name = keyName(row);
+        SCOPED_TRACE(name);
+        KeyBinding binding(row);
+        if (row.kind == ControlKind::toggle) {
+            auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->isChecked(), binding.getBool());
+            EXPECT_EQ(box->text().toStdString(), row.label);
+            EXPECT_EQ(box->toolTip().toStdString(), row.help);
+            box->click();
+            EXPECT_EQ(store().persistentObject(name), defaults::Value(box->isChecked()));
+            store().set(name, defaults::Value(!box->isChecked()));
+            EXPECT_EQ(box->isChecked(), binding.getBool());
+        } else if (row.kind == ControlKind::picker) {
+            auto* combo = window.findChild<QComboBox*>(QString::fromStdString(name));
+            ASSERT_NE(combo, nullptr);
+            ASSERT_EQ(combo->count(), static_cast<int>(row.choices.size()));
+            EXPECT_EQ(combo->currentIndex(), binding.choice().value_or(-1));
+            int other = (combo->currentIndex() + 1) % combo->count();
+            combo->setCurrentIndex(other);
+            EXPECT_EQ(store().persistentObject(name), row.choices[static_cast<std::size_t>(other)].tag);
+            store().set(name, row.choices.back().tag);
+            EXPECT_EQ(combo->currentIndex(), combo->count() - 1);
+            EXPECT_EQ(combo->currentText().toStdString(), row.choices.back().label);
+        } else {
+            auto* slider = window.findChild<QSlider*>(QString::fromStdString(name));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->minimum(), 0);
+            EXPECT_EQ(slider->maximum(), row.slider.positions);
+            EXPECT_EQ(slider->value(), binding.sliderPosition());
+            EXPECT_EQ(slider->toolTip().toStdString(), row.help);
+            slider->setValue(3);
+            ASSERT_TRUE(store().persistentObject(name));
+            EXPECT_NEAR(std::get<double>(*store().persistentObject(name)), sliderValue(row.slider, 3), 1e-5);
+            EXPECT_EQ(binding.sliderPosition(), 3);
+            store().set(name, defaults::Value(row.slider.maximum));
+            EXPECT_EQ(slider->value(), row.slider.positions);
+            store().remove(name);
+            EXPECT_EQ(slider->value(), binding.sliderPosition()) << "removal shows the default";
+        }
+    }
+    auto* speed = window.findChild<QSlider*>("sceneSpeed");
+    EXPECT_EQ(speed->value(), 4) << "1.5 is the fifth of eleven stops";
+}
+
+TEST_F(SettingsWidgetsTest, LaunchAtLoginShowsTheRealStateAfterAFailure) {
+    sys::BundleInfo bundle;
+    SettingsWidget window(bundle, system.loginItem());
+    auto* box = window.findChild<QCheckBox*>("launchAtLogin");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Launch at login");
+    EXPECT_FALSE(box->isChecked());
+    system.loginItem().failNext("no autostart folder");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(system.loginItem().status(), sys::LoginItemStatus::enabled);
+}
+
+TEST_F(SettingsWidgetsTest, HidingTheMenuBarIconWarnsOnceAndShowingItDoesNot) {
+    sys::BundleInfo bundle;
+    SettingsWidget window(bundle, system.loginItem());
+    window.show();
+    auto* box = window.findChild<QCheckBox*>("hideMenuBarIcon");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(window.hideMenuBarIconAlert(), nullptr);
+    box->click();
+    QMessageBox* alert = window.hideMenuBarIconAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text().toStdString(), HIDE_MENU_BAR_ICON_ALERT);
+    EXPECT_EQ(alert->buttons().size(), 1);
+    alert->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(window.hideMenuBarIconAlert(), nullptr);
+    box->click();
+    EXPECT_EQ(window.hideMenuBarIconAlert(), nullptr);
+    EXPECT_EQ(store().persistentObject("hideMenuBarIcon"), defaults::Value(false));
+}
+
+TEST_F(SettingsWidgetsTest, DisplayPickerFillsInTheMainDisplayAndFollowsScreens) {
+    sys::BundleInfo bundle;
+    SettingsWidget window(bundle, system.loginItem());
+    auto* combo = window.findChild<QComboBox*>("display");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)}) << "first start stores the main display";
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Built-in Display");
+    EXPECT_EQ(combo->itemText(1), "External");
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
+
+    backend->removeScreen(2);  // unplugged: the main display shows selected, the choice stays stored
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
+
+    backend->addScreen(screen(3, "Projector", std::nullopt));
+    backend->addScreen(screen(2, "External", uuid(2)));
+    ASSERT_EQ(combo->count(), 2) << "a screen without a UUID is not listed";
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    store().remove("display");  // the task fills it in again
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)});
+    EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(SettingsWidgetsTest, AboutWindowShowsInfoValuesOrFallbacksAndIsSizedToItsContent) {
+    for (bool withInfo : {true, false}) {
+        SCOPED_TRACE(withInfo);
+        sys::BundleInfo bundle;
+        if (withInfo) {
+            bundle.setInfoValue(sys::BUNDLE_NAME_KEY, "Veltora");
+            bundle.setInfoValue(sys::BUNDLE_SHORT_VERSION_KEY, "1.2");
+            bundle.setInfoValue(sys::BUNDLE_VERSION_KEY, "34");
+        }
+        AboutWidget about(bundle);
+        about.show();
+        QApplication::processEvents();
+        EXPECT_EQ(about.objectName(), "about");
+        EXPECT_EQ(about.windowTitle(), "About");
+        EXPECT_EQ(about.findChild<QLabel*>("aboutName")->text(), withInfo ? "Veltora" : "App");
+        EXPECT_EQ(about.findChild<QLabel*>("aboutVersion")->text(),
+                  withInfo ? "Version 1.2 (34)" : "Version Unknown (Unknown)");
+        QWidget* content = about.findChild<QWidget*>("aboutContent");
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->width(), 340);
+        QMargins inset = about.layout()->contentsMargins();
+        EXPECT_GT(inset.left(), 0);
+        EXPECT_EQ(about.width(), 340 + inset.left() + inset.right());
+        EXPECT_EQ(about.minimumSize(), about.maximumSize()) << "sized to its content";
+        auto* mit = about.findChild<QLabel*>("aboutCredit2");
+        ASSERT_NE(mit, nullptr);
+        EXPECT_EQ(mit->textFormat(), Qt::MarkdownText);
+        auto* link = about.findChild<QLabel*>("aboutCredit1");
+        EXPECT_TRUE(link->openExternalLinks());
+    }
+}
+
+TEST_F(SettingsWidgetsTest, WindowsOpenOnceAndComeBackAfterClosing) {
+    sys::BundleInfo bundle;
+    SettingsWindows windows(bundle, system.loginItem());
+    windows.showSettings();
+    windows.showSettings();
+    EXPECT_TRUE(windows.isSettingsOpen());
+    int settingsWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) settingsWindows += dynamic_cast<SettingsWidget*>(w) != nullptr;
+    EXPECT_EQ(settingsWindows, 1);
+    windows.showAbout();
+    EXPECT_TRUE(windows.isAboutOpen());
+    windows.closeAbout();
+    QApplication::processEvents();
+    EXPECT_FALSE(windows.isAboutOpen());
+    windows.showAbout();
+    EXPECT_TRUE(windows.isAboutOpen());
+}
+
+}  // namespace
+}  // namespace app
