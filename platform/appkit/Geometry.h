@@ -2,6 +2,7 @@
 // screen, y growing upwards, as the window system the shell was written for counts them.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace appkit {
@@ -43,5 +44,8 @@ struct Color {
     static Color blackColor() { return {0, 0, 0, 1}; }
     bool operator==(const Color&) const = default;
 };
+
+// Readable test failures.
+inline std::ostream& operator<<(std::ostream& out, const Rect& rect) { return out << rect.toString(); }
 
 }  // namespace appkit

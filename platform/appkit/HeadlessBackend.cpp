@@ -46,7 +46,7 @@ class HeadlessWindowPeer final : public WindowPeer {
 public:
     explicit HeadlessWindowPeer(std::weak_ptr<HeadlessBackend> backend) : backend_(std::move(backend)) {}
     void apply(const Window& window, WindowChange change) override {
-        if (auto b = backend_.lock()) b->windowCalls_.push_back({&window, describe(window, change)});
+        if (auto b = backend_.lock()) b->windowCalls_.push_back({&window, window.windowNumber(), describe(window, change)});
     }
 
 private:
@@ -117,7 +117,7 @@ std::shared_ptr<const Screen> HeadlessBackend::mainScreen() {
 std::vector<std::string> HeadlessBackend::callsOf(const Window& window) const {
     std::vector<std::string> calls;
     for (const auto& c : windowCalls_) {
-        if (c.window == &window) calls.push_back(c.call);
+        if (c.windowNumber == window.windowNumber()) calls.push_back(c.call);
     }
     return calls;
 }

@@ -12,7 +12,8 @@
 namespace appkit {
 
 struct WindowCall {
-    const Window* window;
+    const Window* window;  // may dangle once the window is gone; windowNumber stays unique
+    std::int64_t windowNumber;
     std::string call;  // e.g. "setFrame (0, 0, 1512, 951) display", "orderBack"
 };
 

@@ -1,5 +1,7 @@
 #include "platform/appkit/Window.h"
 
+#include <atomic>
+
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Backend.h"
 
@@ -23,6 +25,8 @@ void View::setHidden(bool hidden) {
 
 Window::Window(Rect contentRect, std::uint64_t styleMask, BackingStore backing, bool /*defer*/)
     : frame_(contentRect), styleMask_(styleMask), backing_(backing) {
+    static std::atomic<std::int64_t> nextNumber{1};
+    windowNumber_ = nextNumber++;
     peer_ = backend().makeWindowPeer(*this);
     Application::shared().addWindow(this);
 }

@@ -119,6 +119,8 @@ public:
     void close();
     bool isVisible() const { return visible_; }
     bool isKeyWindow() const { return key_; }
+    // Unique in the process, never reused (unlike the object's address).
+    std::int64_t windowNumber() const { return windowNumber_; }
 
     // The backend's mirror of this window (headless: the call log; live: the native window).
     WindowPeer& peer() const { return *peer_; }
@@ -143,6 +145,7 @@ private:
     bool snapshotRestorationDisabled_ = false;
     bool visible_ = false;
     bool key_ = false;
+    std::int64_t windowNumber_;
     std::shared_ptr<View> contentView_;
     std::unique_ptr<WindowPeer> peer_;
 };
