@@ -90,6 +90,11 @@ public:
         } else {
             startBus();
         }
+        if (!skipReason().empty()) {
+            // The tests that run anyway must not reach the machine's own buses.
+            setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket", 1);
+            setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/session_bus_socket", 1);
+        }
         app_ = new QCoreApplication(argc, argv);
     }
     void TearDown() override {
