@@ -83,8 +83,15 @@ fs::path JsonFileDomain::defaultFile(const std::string& applicationId) {
     return base / applicationId / "defaults.json";
 }
 
+fs::path JsonFileDomain::target() const {
+    std::error_code ec;
+    if (!fs::is_symlink(file_, ec)) return file_;
+    fs::path resolved = fs::weakly_canonical(file_, ec);
+    return ec ? file_ : resolved;
+}
+
 fs::path JsonFileDomain::temporaryFile() const {
-    return fs::path(file_.string() + "." + std::to_string(::getpid()) + ".tmp");
+    return fs::path(target().string() + "." + std::to_string(::getpid()) + ".tmp");
 }
 
 fs::path JsonFileDomain::keepAside(bool move, std::string& problem) const {
@@ -144,7 +151,8 @@ PersistentDomain::Loaded JsonFileDomain::load() {
 
 void JsonFileDomain::save(const Entries& entries) {
     std::error_code ec;
-    fs::path folder = file_.parent_path();
+    const fs::path destination = target();
+    fs::path folder = destination.parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
         if (ec) throw DefaultsError("cannot create the folder " + quotedPath(folder) + ": " + ec.message());
@@ -166,10 +174,10 @@ void JsonFileDomain::save(const Entries& entries) {
         ::unlink(tmp.c_str());
         throw DefaultsError("cannot close " + quotedPath(tmp) + ": " + std::strerror(err));
     }
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+    if (::rename(tmp.c_str(), destination.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        throw DefaultsError("cannot replace " + quotedPath(file_) + ": " + std::strerror(err));
+        throw DefaultsError("cannot replace " + quotedPath(destination) + ": " + std::strerror(err));
     }
     // The rename itself reaches the disk with the folder's entry.
     if (!folder.empty()) {
@@ -179,6 +187,13 @@ void JsonFileDomain::save(const Entries& entries) {
             ::close(dirFd);
         }
     }
+}
+
+std::shared_ptr<UserDefaults> installStandardJsonFileStore(const std::string& applicationId, UserDefaults::ErrorSink errorSink) {
+    auto store = std::make_shared<UserDefaults>(std::make_shared<JsonFileDomain>(JsonFileDomain::defaultFile(applicationId)),
+                                                std::move(errorSink));
+    UserDefaults::setStandard(store);
+    return store;
 }
 
 }  // namespace defaults

@@ -24,13 +24,20 @@ public:
     void save(const Entries& entries) override;
 
     const std::filesystem::path& file() const { return file_; }
-    // Where save writes before renaming (beside the file, named for this process).
+    // Where save writes before renaming: beside the file (beside the file a symbolic link points
+    // to, so that the link stays), named for this process.
     std::filesystem::path temporaryFile() const;
 
 private:
+    std::filesystem::path target() const;
     std::filesystem::path keepAside(bool move, std::string& problem) const;
 
     std::filesystem::path file_;
 };
+
+// Makes the application's store on defaultFile(applicationId) and installs it as the standard
+// store; returns it. Throws DefaultsError when there is no configuration folder.
+std::shared_ptr<UserDefaults> installStandardJsonFileStore(const std::string& applicationId,
+                                                           UserDefaults::ErrorSink errorSink = {});
 
 }  // namespace defaults

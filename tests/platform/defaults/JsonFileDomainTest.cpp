@@ -198,6 +198,28 @@ TEST_F(JsonFileDomainTest, DefaultFileFollowsTheConfigurationFolderRules) {
     if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
 }
 
+TEST_F(JsonFileDomainTest, ASymbolicLinkToTheFileStaysALink) {
+    fs::path real = dir / "dotfiles" / "defaults.json";
+    writeFile(real, "{}");
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(real, file);
+    JsonFileDomain(file).save({{"fps", std::int64_t{60}}});
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(readFile(real), "{\n  \"fps\": 60\n}\n");
+}
+
+TEST_F(JsonFileDomainTest, InstalledStandardStoreLivesInTheConfigurationFolder) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    auto store = defaults::installStandardJsonFileStore("app");
+    EXPECT_EQ(&UserDefaults::standard(), store.get());
+    UserDefaults::standard().set("clockFont", std::string("Virgo 01"));
+    EXPECT_EQ(JsonFileDomain(file).load().entries, (Entries{{"clockFont", std::string("Virgo 01")}}));
+    UserDefaults::setStandard(UserDefaults::inMemory());
+    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(JsonFileDomainTest, StoreOnTheFileKeepsWritesAcrossARestart) {
     {
         UserDefaults store(std::make_shared<JsonFileDomain>(file));
