@@ -1,9 +1,7 @@
 #include "platform/appkit/Backend.h"
 
 #include "platform/appkit/HeadlessBackend.h"
-#ifdef APPKIT_HAS_SYSTEM
 #include "platform/system/System.h"
-#endif
 
 namespace appkit {
 
@@ -22,9 +20,7 @@ Backend& backend() {
 }
 
 void postScreenParametersDidChange() {
-#ifdef APPKIT_HAS_SYSTEM
     sys::defaultCenter().post(sys::notifications::APPLICATION_DID_CHANGE_SCREEN_PARAMETERS);
-#endif
 }
 
 }  // namespace appkit

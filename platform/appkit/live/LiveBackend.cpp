@@ -106,7 +106,11 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
-    ~LiveWindowPeer() override { delete widget_.data(); }
+    ~LiveWindowPeer() override {
+        // The hosted widget belongs to its view, which may outlive this window.
+        if (content_) content_->setParent(nullptr);
+        delete widget_.data();
+    }
 
     QWidget* widget() const { return widget_; }
 

@@ -10,9 +10,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/LiveScreens.h"
-#ifdef APPKIT_HAS_SYSTEM
 #include "platform/system/System.h"
-#endif
 
 using namespace appkit;
 
@@ -56,7 +54,6 @@ TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
     EXPECT_EQ(displayUUID(screens[0]->displayNumber()), screens[0]->uuid());
 }
 
-#ifdef APPKIT_HAS_SYSTEM
 TEST_F(LiveAppKit, ScreenSignalsCoalesceIntoOneNotification) {
     int posted = 0;
     auto observer = sys::defaultCenter().addObserver(sys::notifications::APPLICATION_DID_CHANGE_SCREEN_PARAMETERS,
@@ -71,7 +68,6 @@ TEST_F(LiveAppKit, ScreenSignalsCoalesceIntoOneNotification) {
     QCoreApplication::processEvents();
     EXPECT_EQ(posted, 1);
 }
-#endif
 
 TEST_F(LiveAppKit, DesktopLevelWindowFlagsAndFrame) {
     Window w(Rect{}, StyleMask::borderless, BackingStore::buffered, false);
@@ -108,7 +104,9 @@ TEST_F(LiveAppKit, ContentViewWidgetIsHostedAndHidden) {
         EXPECT_TRUE(view->widget.isHidden());
         w.setContentView(nullptr);
         EXPECT_EQ(view->widget.parentWidget(), nullptr) << "a replaced view is given back, not destroyed";
+        w.setContentView(view);
     }
+    EXPECT_EQ(view->widget.parentWidget(), nullptr) << "a closed window gives its view back";
 }
 
 TEST_F(LiveAppKit, StatusMenuIsRebuiltEachTimeItOpens) {
