@@ -303,11 +303,10 @@ TEST_F(RendererFrameTest, KernelsAndTheAdditionalBlur) {
                 }
             }
         EXPECT_EQ(used, c.pipelines) << engine::name(c.size);
-        ASSERT_EQ(brightness.size(), c.pipelines.size());
-        EXPECT_EQ(brightness[0], 0.75f);
-        if (c.additional) {
-            EXPECT_EQ(brightness[2], 1.0f);
-        }
+        // The pass's brightness goes to both directions of its blur; the additional blur has 1.
+        std::vector<float> expected = {0.75f, 0.75f};
+        if (c.additional) expected.insert(expected.end(), {1.0f, 1.0f});
+        EXPECT_EQ(brightness, expected) << engine::name(c.size);
     }
 }
 
