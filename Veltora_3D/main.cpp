@@ -1,0 +1,165 @@
+// The wallpaper application: the shell on the live platform layers (Qt 6 event loop and widgets,
+// D-Bus services, X11 desktop window, JSON settings file), then the event loop.
+// Decisions: the About scene is an appkit window with the identifier "about" whose content is the
+// About widget, so the status menu and the delegate find it as they find any window; a second
+// launch while one runs does not start a second wallpaper: it asks the running one to show its
+// status item (the reopen event) over a local socket and exits.
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Veltora_3D/renderer/BundleResources.h"
+#include "Veltora_3D/settings/live/SettingsWidgets.h"
+#include "Veltora_3D/settings/live/SettingsWindows.h"
+#include "Veltora_3D/shell/AppMain.h"
+#include "Veltora_3D/shell/AppState.h"
+#include "platform/appkit/Screen.h"
+#include "platform/appkit/live/LiveBackend.h"
+#include "platform/defaults/live/JsonFileDomain.h"
+#include "platform/mtl/Device.h"
+#include "platform/system/System.h"
+#include "platform/system/live/LiveSystem.h"
+
+namespace {
+
+const char* const APPLICATION_ID = "veltora";
+const char* const APPLICATION_NAME = "Veltora";
+const char* const BUNDLE_IDENTIFIER = "org.veltora.wallpaper";
+
+// A window's content made of a widget, created when the window first asks for it.
+class WidgetView final : public appkit::View {
+public:
+    explicit WidgetView(std::function<QWidget*()> make) : make_(std::move(make)) {}
+    ~WidgetView() override {
+        // A widget the window adopted is the window's to delete.
+        if (widget_ && widget_->parentWidget() == nullptr) delete widget_.data();
+    }
+    void* nativeWidget() override {
+        if (!widget_) widget_ = make_();
+        return widget_.data();
+    }
+
+private:
+    std::function<QWidget*()> make_;
+    QPointer<QWidget> widget_;
+};
+
+std::filesystem::path findBundle(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--bundle") return argv[i + 1];
+    }
+#ifdef VELTORA_BUNDLE_DIR
+    if (std::filesystem::is_directory(VELTORA_BUNDLE_DIR "/veltora")) return VELTORA_BUNDLE_DIR;
+#endif
+    return app::BundleResources::root();
+}
+
+// The About scene's window: titled and closable, sized to the About content, centred on the main
+// screen (the delegate takes the resizable and miniaturizable flags off at launch).
+std::shared_ptr<appkit::Window> makeAboutWindow(const sys::BundleInfo& bundle) {
+    auto widget = std::make_shared<QPointer<QWidget>>();
+    auto content = std::make_shared<WidgetView>([&bundle, widget] {
+        auto* about = new app::AboutWidget(bundle);
+        *widget = about;
+        return about;
+    });
+    QSize size(340, 300);
+    if (QWidget* made = static_cast<QWidget*>(content->nativeWidget())) size = made->sizeHint();
+    appkit::Rect frame = appkit::Rect::make(0, 0, size.width(), size.height());
+    if (std::shared_ptr<const appkit::Screen> screen = appkit::Screen::mainScreen()) {
+        appkit::Rect s = screen->frame();
+        frame.origin = {s.minX() + (s.width() - size.width()) / 2, s.minY() + (s.height() - size.height()) / 2};
+    }
+    using namespace appkit::StyleMask;
+    auto window = std::make_shared<appkit::Window>(frame, titled | closable | miniaturizable | resizable,
+                                                   appkit::BackingStore::buffered, false);
+    window->setContentView(content);
+    return window;
+}
+
+// True when another instance took the reopen request; this one then ends.
+bool handedToRunningInstance(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(500)) return false;
+    socket.write("reopen\n");
+    socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(APPLICATION_NAME);
+
+    const QString instanceName = QString("%1-%2").arg(APPLICATION_ID, qEnvironmentVariable("USER", "user"));
+    if (handedToRunningInstance(instanceName)) {
+        std::fprintf(stderr, "%s is already running: its status item is shown for 5 seconds\n", APPLICATION_NAME);
+        return 0;
+    }
+
+    const std::filesystem::path bundleRoot = findBundle(argc, argv);
+    if (!std::filesystem::is_directory(bundleRoot / "veltora") || !std::filesystem::is_directory(bundleRoot / "shaders")) {
+        std::fprintf(stderr, "No bundle in %s (build the 'bundle' target or pass --bundle DIR)\n", bundleRoot.c_str());
+        return 1;
+    }
+    app::BundleResources::setRoot(bundleRoot);
+    mtl::setDefaultLibraryDirectory((bundleRoot / "shaders").string());
+
+    sys::live::LiveOptions options;
+    options.applicationId = APPLICATION_ID;
+    options.applicationName = APPLICATION_NAME;
+    std::unique_ptr<sys::System> system = sys::live::createSystem(options);
+    sys::install(system.get());
+    sys::BundleInfo& bundle = sys::mainBundle();
+    bundle.setInfoValue(sys::BUNDLE_NAME_KEY, APPLICATION_NAME);
+    bundle.setInfoValue(sys::BUNDLE_SHORT_VERSION_KEY, "1.0");
+    bundle.setInfoValue(sys::BUNDLE_VERSION_KEY, "1");
+    bundle.setBundleIdentifier(BUNDLE_IDENTIFIER);
+
+    try {
+        defaults::installStandardJsonFileStore(APPLICATION_ID);
+    } catch (const std::exception& error) {
+        // Settings then live for this run only; say so rather than lose the wallpaper.
+        std::fprintf(stderr, "Settings are not kept: %s\n", error.what());
+    }
+
+    std::shared_ptr<appkit::live::LiveBackend> backend = appkit::live::LiveBackend::install();
+
+    app::SettingsWindows settingsWindows(bundle, sys::loginItem());
+    app::AppMain appMain({[&bundle](app::AppState&) { return makeAboutWindow(bundle); },
+                          [&settingsWindows](app::AppState&) { settingsWindows.showSettings(); }});
+
+    QLocalServer reopenServer;
+    QLocalServer::removeServer(instanceName);
+    QObject::connect(&reopenServer, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = reopenServer.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            appMain.appDelegate.applicationShouldHandleReopen(false);
+        }
+    });
+    if (!reopenServer.listen(instanceName)) {
+        std::fprintf(stderr, "A second launch cannot reach this one: %s\n", reopenServer.errorString().toLocal8Bit().constData());
+    }
+
+    appMain.launch();
+    const int status = QApplication::exec();
+    // The state lives until the process ends; let it go while the layers it uses still exist.
+    app::AppState::releaseShared();
+    appkit::installBackend(nullptr);
+    sys::install(nullptr);
+    return status;
+}
