@@ -118,8 +118,12 @@ public:
         if (!widget_) return;
         switch (change) {
             case WindowChange::frame: applyFrame(w); break;
-            case WindowChange::level:
             case WindowChange::styleMask:
+                applySizeLimits(w, widget_->size());
+                applyFlags(w);
+                applyX11(w);
+                break;
+            case WindowChange::level:
             case WindowChange::ignoresMouseEvents:
                 applyFlags(w);
                 applyX11(w);
@@ -157,13 +161,18 @@ private:
         Rect f = w.frame();
         double top = firstScreenHeight() - f.maxY();
         QRect r(static_cast<int>(f.minX()), static_cast<int>(top), static_cast<int>(f.width()), static_cast<int>(f.height()));
+        applySizeLimits(w, r.size());
+        widget_->setGeometry(r);
+    }
+
+    // A titled window without the resizable flag keeps its size.
+    void applySizeLimits(const Window& w, QSize size) {
         if ((w.styleMask() & StyleMask::titled) != 0 && (w.styleMask() & StyleMask::resizable) == 0) {
-            widget_->setFixedSize(r.size());
+            widget_->setFixedSize(size);
         } else {
             widget_->setMinimumSize(0, 0);
             widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         }
-        widget_->setGeometry(r);
     }
 
     void applyFlags(const Window& w) {
@@ -405,7 +414,11 @@ std::shared_ptr<const Screen> LiveBackend::mainScreen() {
     return all.empty() ? nullptr : all.front();
 }
 
-std::unique_ptr<WindowPeer> LiveBackend::makeWindowPeer(Window&) { return std::make_unique<LiveWindowPeer>(); }
+std::unique_ptr<WindowPeer> LiveBackend::makeWindowPeer(Window& window) {
+    auto peer = std::make_unique<LiveWindowPeer>();
+    peer->apply(window, WindowChange::styleMask);  // the style the window was made with
+    return peer;
+}
 
 std::unique_ptr<StatusItemPeer> LiveBackend::makeStatusItemPeer(StatusItem& item) {
     return std::make_unique<LiveStatusItemPeer>(item);

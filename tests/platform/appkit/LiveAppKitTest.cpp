@@ -90,6 +90,20 @@ TEST_F(LiveAppKit, DesktopLevelWindowFlagsAndFrame) {
     EXPECT_FALSE(widget->isVisible());
 }
 
+TEST_F(LiveAppKit, TitledWindowWithoutResizableFlagKeepsItsSize) {
+    using namespace StyleMask;
+    Window w(Rect{}, titled | closable | resizable, BackingStore::buffered, false);
+    w.setFrame(Rect::make(10, 10, 340, 200), true);
+    auto* widget = static_cast<QWidget*>(live::LiveBackend::nativeWidget(w));
+    EXPECT_NE(widget->minimumSize(), widget->maximumSize());
+    EXPECT_TRUE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+    w.setStyleMask(titled | closable);
+    EXPECT_EQ(widget->minimumSize(), QSize(340, 200));
+    EXPECT_EQ(widget->maximumSize(), QSize(340, 200));
+    EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
 TEST_F(LiveAppKit, ContentViewWidgetIsHostedAndHidden) {
     struct Native : View {
         QWidget widget;
