@@ -9,23 +9,29 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/live/SettingsWidgets.h"
 #include "Veltora_3D/settings/live/SettingsWindows.h"
 #include "Veltora_3D/shell/AppMain.h"
 #include "Veltora_3D/shell/AppState.h"
+#include "Veltora_3D/shell/MetalView.h"
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/defaults/live/JsonFileDomain.h"
+#include "platform/mtk/live/LiveMTKView.h"
 #include "platform/mtl/Device.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
@@ -87,6 +93,27 @@ std::shared_ptr<appkit::Window> makeAboutWindow(const sys::BundleInfo& bundle) {
     return window;
 }
 
+// SIGTERM and SIGINT end the event loop like "Quit": the handler only writes to a pipe, which the
+// main thread reads.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(quitPipe[1], &byte, 1);
+}
+
+void quitOnSignals(QObject* owner) {
+    if (::pipe(quitPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        [[maybe_unused]] ssize_t read = ::read(quitPipe[0], &byte, 1);
+        QApplication::quit();
+    });
+    std::signal(SIGTERM, onQuitSignal);
+    std::signal(SIGINT, onQuitSignal);
+}
+
 // True when another instance took the reopen request; this one then ends.
 bool handedToRunningInstance(const QString& name) {
     QLocalSocket socket;
@@ -104,6 +131,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);
+    quitOnSignals(&application);
 
     const QString instanceName = QString("%1-%2").arg(APPLICATION_ID, qEnvironmentVariable("USER", "user"));
     if (handedToRunningInstance(instanceName)) {
@@ -138,6 +166,16 @@ int main(int argc, char** argv) {
     }
 
     std::shared_ptr<appkit::live::LiveBackend> backend = appkit::live::LiveBackend::install();
+    // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
+    app::setMTKViewFactory([]() -> std::shared_ptr<mtk::MTKView> {
+        std::string error;
+        std::shared_ptr<mtk::live::LiveMTKView> view = mtk::live::LiveMTKView::create(&error);
+        if (!view) {
+            std::fprintf(stderr, "GPU not available: %s\n", error.c_str());
+            std::exit(EXIT_FAILURE);
+        }
+        return view;
+    });
 
     app::SettingsWindows settingsWindows(bundle, sys::loginItem());
     app::AppMain appMain({[&bundle](app::AppState&) { return makeAboutWindow(bundle); },
@@ -157,8 +195,16 @@ int main(int argc, char** argv) {
 
     appMain.launch();
     const int status = QApplication::exec();
-    // The state lives until the process ends; let it go while the layers it uses still exist.
+    // The state lives until the process ends; let it go while the layers it uses still exist, the
+    // renderer first, with the view's context current for its GPU objects.
+    if (std::shared_ptr<app::AppState> state = app::AppState::sharedIfMade()) {
+        app::MetalView<app::VeltoraRenderer>& metalView = state->contentView.metalView;
+        if (auto* live = dynamic_cast<mtk::live::LiveMTKView*>(metalView.metalView.get())) live->makeCurrent();
+        metalView.metalView->setDelegate(nullptr);
+        metalView.renderer->reset();
+    }
     app::AppState::releaseShared();
+    app::setMTKViewFactory({});
     appkit::installBackend(nullptr);
     sys::install(nullptr);
     return status;

@@ -18,6 +18,8 @@ packages=(
   qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
   # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
   dbus dbus-daemon python3-dbusmock
+  # run.sh on a machine without a display: the screenshot of the virtual display
+  imagemagick
 )
 
 missing=()
