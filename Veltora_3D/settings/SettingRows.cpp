@@ -239,14 +239,9 @@ std::vector<DisplayScreen> currentDisplayScreens() {
     return result;
 }
 
-std::optional<Display> mainDisplay() { return Display::fromDisplayNumber(appkit::mainDisplayID()); }
-
-std::vector<DisplayEntry> displayEntries(const std::vector<DisplayScreen>& screens) {
+std::vector<DisplayEntry> displayEntries(const std::vector<Display>& all, const std::vector<DisplayScreen>& screens) {
     std::vector<DisplayEntry> entries;
-    for (const DisplayScreen& screen : screens) {
-        if (!screen.uuid) continue;
-        entries.push_back({Display{*screen.uuid}, displayName(Display{*screen.uuid}, screens)});
-    }
+    for (const Display& display : all) entries.push_back({display, displayName(display, screens)});
     return entries;
 }
 

@@ -132,9 +132,9 @@ struct DisplayScreen {
     std::string localizedName;
 };
 std::vector<DisplayScreen> currentDisplayScreens();
-std::optional<Display> mainDisplay();
 
-std::vector<DisplayEntry> displayEntries(const std::vector<DisplayScreen>& screens);
+// One entry per display of `all` (Display::all()), named after the screens.
+std::vector<DisplayEntry> displayEntries(const std::vector<Display>& all, const std::vector<DisplayScreen>& screens);
 // The name of the first screen showing `display`, else "<Unknown name>".
 std::string displayName(const Display& display, const std::vector<DisplayScreen>& screens);
 // The selected display: the stored one while a current screen has it, else the main display;

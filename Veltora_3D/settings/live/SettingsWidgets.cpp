@@ -15,7 +15,7 @@
 
 #include "Veltora_3D/settings/About.h"
 #include "Veltora_3D/settings/SettingsScreen.h"
-#include "Veltora_3D/shell/QKEvents.h"
+#include "Veltora_3D/shell/ObservableValue.h"
 #include "platform/appkit/Window.h"
 
 namespace app {
@@ -191,12 +191,12 @@ QWidget* SettingsWidget::makeDisplayPicker() {
         SettingsStore::writeValue(SettingsKeys::display, std::optional<Display>(displayEntries_[static_cast<std::size_t>(index)].display));
     });
     // The default-display task, run when the row is built and again whenever the stored display changes.
-    storeMainDisplayIfUnset(mainDisplay());
+    storeMainDisplayIfUnset(Display::main());
     refreshDisplays();
-    subscriptions_.push_back(QKEvents::screensDidChange().sink([this](const rx::Void&) { refreshDisplays(); }));
-    subscriptions_.push_back(QKEvents::deviceDidWake().sink([this](const rx::Void&) { refreshDisplays(); }));
+    displayObservable_ = Display::observable();
+    subscriptions_.push_back(displayObservable_->objectWillChange.sink([this](const rx::Void&) { refreshDisplays(); }));
     subscriptions_.push_back(SettingsStore::changes(SettingsKeys::display, false).sink([this](const SettingsChange<std::optional<Display>>&) {
-        storeMainDisplayIfUnset(mainDisplay());
+        storeMainDisplayIfUnset(Display::main());
         refreshDisplays();
     }));
     return displays_;
@@ -204,8 +204,8 @@ QWidget* SettingsWidget::makeDisplayPicker() {
 
 void SettingsWidget::refreshDisplays() {
     std::vector<DisplayScreen> screens = currentDisplayScreens();
-    displayEntries_ = displayEntries(screens);
-    std::optional<Display> selected = displaySelection(SettingsStore::readValue(SettingsKeys::display), screens, mainDisplay());
+    displayEntries_ = displayEntries(Display::all(), screens);
+    std::optional<Display> selected = displaySelection(SettingsStore::readValue(SettingsKeys::display), screens, Display::main());
     QSignalBlocker block(displays_);
     displays_->clear();
     int selectedIndex = -1;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Veltora_3D/settings/SettingRows.h"
+#include "Veltora_3D/shell/ObservableValue.h"
 #include "platform/rx/Cancellable.h"
 
 class QComboBox;
@@ -44,6 +45,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QComboBox* displays_ = nullptr;
     std::vector<DisplayEntry> displayEntries_;
+    std::shared_ptr<ObservableValue<rx::Void>> displayObservable_;
     QPointer<QMessageBox> alert_;
     // Declared last: cancelled before the controls they reach are destroyed.
     std::vector<rx::Cancellable> subscriptions_;

@@ -275,13 +275,16 @@ appkit::Uuid uuid(std::uint8_t last) {
 TEST_F(SettingsRowsTest, DisplayPickerListsScreensWithUuidsAndKeepsASensibleSelection) {
     const std::vector<DisplayScreen> screens = {
         {uuid(1), "Built-in Display"}, {std::nullopt, "Projector"}, {uuid(2), "External"}};
-    std::vector<DisplayEntry> entries = displayEntries(screens);
+    std::vector<DisplayEntry> entries = displayEntries({Display{uuid(1)}, Display{uuid(2)}}, screens);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].display, Display{uuid(1)});
     EXPECT_EQ(entries[0].name, "Built-in Display");
     EXPECT_EQ(entries[1].display, Display{uuid(2)});
     EXPECT_EQ(entries[1].name, "External");
-    EXPECT_EQ(displayName(Display{uuid(9)}, screens), "<Unknown name>");
+    // A display whose screen is gone by the time its text is built.
+    std::vector<DisplayEntry> stale = displayEntries({Display{uuid(9)}}, screens);
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].name, "<Unknown name>");
 
     const std::optional<Display> main = Display{uuid(1)};
     struct Case {

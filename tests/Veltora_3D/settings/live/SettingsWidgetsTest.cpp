@@ -55,8 +55,12 @@ protected:
         defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory());
         backend = appkit::HeadlessBackend::install();
         backend->setScreens({screen(1, "Built-in Display", uuid(1)), screen(2, "External", uuid(2))});
+        Display::resetForTesting();
     }
-    void TearDown() override { defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory()); }
+    void TearDown() override {
+        defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory());
+        Display::resetForTesting();
+    }
 
     defaults::UserDefaults& store() { return defaults::UserDefaults::standard(); }
 
