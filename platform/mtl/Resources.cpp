@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -73,8 +74,15 @@ std::shared_ptr<Texture> Buffer::newTexture(const TextureDescriptor& d, std::siz
 
 std::size_t Texture::sliceCount() const { return textureType() == TextureType::TypeCube ? 6 : 1; }
 
-std::size_t Texture::levelWidth(std::size_t level) const { return std::max<std::size_t>(1, width() >> level); }
-std::size_t Texture::levelHeight(std::size_t level) const { return std::max<std::size_t>(1, height() >> level); }
+namespace {
+// A side at a mip level; a level as wide as the side's type or wider leaves 1 (no oversized shift).
+std::size_t levelSide(std::size_t side, std::size_t level) {
+    return level >= std::numeric_limits<std::size_t>::digits ? 1 : std::max<std::size_t>(1, side >> level);
+}
+}  // namespace
+
+std::size_t Texture::levelWidth(std::size_t level) const { return levelSide(width(), level); }
+std::size_t Texture::levelHeight(std::size_t level) const { return levelSide(height(), level); }
 
 std::size_t Texture::tightBytesPerRow(std::size_t level) const {
     const PixelFormatInfo info = pixelFormatInfo(pixelFormat());

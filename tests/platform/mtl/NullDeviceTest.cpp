@@ -234,6 +234,8 @@ TEST_F(NullStream, UnusablePassDescriptorsOpenNoEncoder) {
              d.colorAttachments[0].storeAction = mtl::StoreAction::Store;
          },
          "render target usage"},
+        {"a resolve level past any chain", [](auto& d) { d.colorAttachments[0].resolveLevel = 64; }, "resolve texture"},
+        {"a level past any chain", [](auto& d) { d.depthAttachment.level = 200; }, "outside its texture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,6 +479,14 @@ TEST(NullObjects, UploadsReadBackAndOutOfRangeRegionsAreRefused) {
     EXPECT_NE(error.find("aligned"), std::string::npos) << error;
     EXPECT_FALSE(cube->replaceRegion(mtl::Region::make2D(0, 0, 8, 8), 0, 0, blocks.data(), 16, 64, &error));
     EXPECT_NE(error.find("bytesPerRow"), std::string::npos) << error;
+    // Levels far past the chain, as wide as a size_t and wider, are refused like any other.
+    for (std::size_t level : {std::size_t{4}, std::size_t{63}, std::size_t{64}, std::size_t{200}}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(cube->levelWidth(level), 1u);
+        EXPECT_FALSE(cube->replaceRegion(mtl::Region::make2D(0, 0, 1, 1), level, 0, blocks.data(), 16, 16, &error));
+        EXPECT_NE(error.find("mipmap level " + std::to_string(level)), std::string::npos) << error;
+        EXPECT_FALSE(cube->getBytes(back.data(), 16, 16, mtl::Region::make2D(0, 0, 1, 1), level, 0, &error));
+    }
 
     auto d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::BGRA8Unorm, 4, 4, false);
     d.storageMode = mtl::StorageMode::Memoryless;
