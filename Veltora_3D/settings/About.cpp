@@ -1,6 +1,8 @@
 #include "Veltora_3D/settings/About.h"
 
+#include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/SettingRows.h"
+#include "platform/appkit/StatusItem.h"
 
 namespace app {
 
@@ -64,5 +66,7 @@ AboutContent aboutContent(const sys::BundleInfo& bundle) {
     };
     return content;
 }
+
+std::string aboutIconPath() { return appkit::Image::named("AboutIcon", BundleResources::root().string()).path; }
 
 }  // namespace app

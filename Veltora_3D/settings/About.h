@@ -30,6 +30,9 @@ struct AboutContent {
 
 AboutContent aboutContent(const sys::BundleInfo& bundle);
 
+// The "AboutIcon" image file of the bundle's resources; empty when there is none.
+std::string aboutIconPath();
+
 // `pattern` with each "%@" replaced by the next argument, in order; surplus markers stay.
 std::string formatPattern(const std::string& pattern, const std::vector<std::string>& arguments);
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -236,8 +237,9 @@ AboutWidget::AboutWidget(const sys::BundleInfo& bundle, QWidget* parent)
     icon->setObjectName("aboutIcon");
     icon->setFixedSize(ABOUT_ICON_SIZE, ABOUT_ICON_SIZE);
     icon->setScaledContents(true);
-    QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(ABOUT_ICON_SIZE, ABOUT_ICON_SIZE));
+    QPixmap image(qs(aboutIconPath()));
+    if (image.isNull()) image = QApplication::windowIcon().pixmap(ABOUT_ICON_SIZE, ABOUT_ICON_SIZE);
+    if (!image.isNull()) icon->setPixmap(image);
     stack->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* name = new QLabel(qs(content.name));

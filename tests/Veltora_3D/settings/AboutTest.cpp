@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/About.h"
 
 namespace app {
@@ -76,6 +80,19 @@ TEST(AboutContentTest, CreditsRowsWithMarkdownLinksAndSpacing) {
     }
     EXPECT_EQ(ABOUT_WINDOW_IDENTIFIER, "about");
     EXPECT_EQ(ABOUT_CONTENT_WIDTH, 340);
+}
+
+TEST(AboutContentTest, IconComesFromTheBundleResourcesWhenPresent) {
+    const std::filesystem::path previous = BundleResources::root();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "settings_about_icon_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    BundleResources::setRoot(folder);
+    EXPECT_EQ(aboutIconPath(), "");
+    std::ofstream(folder / "AboutIcon.png") << "png";
+    EXPECT_EQ(std::filesystem::path(aboutIconPath()).filename(), "AboutIcon.png");
+    BundleResources::setRoot(previous);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

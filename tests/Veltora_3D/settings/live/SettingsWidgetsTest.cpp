@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/About.h"
 #include "Veltora_3D/settings/live/SettingsWidgets.h"
 #include "Veltora_3D/settings/live/SettingsWindows.h"
@@ -203,6 +207,13 @@ TEST_F(SettingsWidgetsTest, DisplayPickerFillsInTheMainDisplayAndFollowsScreens)
 }
 
 TEST_F(SettingsWidgetsTest, AboutWindowShowsInfoValuesOrFallbacksAndIsSizedToItsContent) {
+    const std::filesystem::path previousRoot = BundleResources::root();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "settings_widgets_about_test";
+    std::filesystem::create_directories(folder);
+    QImage pixels(16, 16, QImage::Format_ARGB32);
+    pixels.fill(Qt::red);
+    ASSERT_TRUE(pixels.save(QString::fromStdString((folder / "AboutIcon.png").string())));
+    BundleResources::setRoot(folder);
     for (bool withInfo : {true, false}) {
         SCOPED_TRACE(withInfo);
         sys::BundleInfo bundle;
@@ -231,7 +242,12 @@ TEST_F(SettingsWidgetsTest, AboutWindowShowsInfoValuesOrFallbacksAndIsSizedToIts
         EXPECT_EQ(mit->textFormat(), Qt::MarkdownText);
         auto* link = about.findChild<QLabel*>("aboutCredit1");
         EXPECT_TRUE(link->openExternalLinks());
+        auto* icon = about.findChild<QLabel*>("aboutIcon");
+        EXPECT_EQ(icon->size(), QSize(90, 90));
+        EXPECT_FALSE(icon->pixmap().isNull());
     }
+    BundleResources::setRoot(previousRoot);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SettingsWidgetsTest, WindowsOpenOnceAndComeBackAfterClosing) {
