@@ -1,0 +1,75 @@
+// The window-backed view: a Qt OpenGL window whose context carries the GPU device, a frame timer
+// at preferredFramesPerSecond that stops while paused or while the window is not exposed, and a
+// text overlay painted over each frame. Qt-free header; needs a QGuiApplication (a QApplication
+// for nativeWidget()).
+//
+// Decisions: the drawable is an offscreen texture of the window's pixel size; a frame's presented
+// texture is drawn onto the window (Device::presentTexture), the overlay is composited over it,
+// then the buffers swap. The device lives on the window's context, which the view keeps current
+// on the GUI thread; while the view lives it is also the system default device, so the renderer
+// that makes itself this view's delegate loads onto it. The overlay is rasterised once per change
+// (text with a blurred shadow) and only composited per frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/mtk/MTKView.h"
+#include "platform/mtk/live/HostedView.h"
+
+namespace mtk::live {
+
+namespace detail {
+struct LiveViewImpl;
+// A base before MTKView, so the window's context outlives the textures MTKView holds.
+struct LiveViewImplOwner {
+    LiveViewImplOwner();
+    ~LiveViewImplOwner();
+    std::unique_ptr<LiveViewImpl> impl_;
+};
+}  // namespace detail
+
+// Objects made on its device must go before the view: they need its context.
+class LiveMTKView final : private detail::LiveViewImplOwner, public MTKView, public HostedView {
+    struct Token {};
+
+public:
+    // Null with the reason when no OpenGL 4.5 core context can be made on a window.
+    static std::shared_ptr<LiveMTKView> create(std::string* error = nullptr);
+    LiveMTKView(Token);
+    ~LiveMTKView() override;
+
+    void setTextOverlay(std::optional<TextOverlay> overlay) override;
+    const std::optional<TextOverlay>& textOverlay() const override;
+    void setAppearHandler(std::function<void()> handler) override;
+    // A QWidget container around the window (needs a QApplication).
+    void* nativeWidget() override;
+
+    // The QWindow itself.
+    void* nativeWindow() const;
+    // Puts the window on screen by itself, `width` x `height` points.
+    void showStandalone(int width, int height);
+    bool makeCurrent();
+
+    // What the frame timer does on a tick: a frame when the window is exposed; false otherwise.
+    bool renderNow();
+    // One frame, with the window's pixels read back before the swap: RGBA rows from the top.
+    bool renderAndRead(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height,
+                       std::string* error = nullptr);
+
+    bool frameTimerActive() const;
+    // Seconds between ticks: 1 / preferredFramesPerSecond.
+    double frameInterval() const;
+    std::uint64_t framesShown() const;
+
+protected:
+    std::shared_ptr<mtl::Drawable> nextDrawable() override;
+    void framePacingChanged() override;
+};
+
+}  // namespace mtk::live

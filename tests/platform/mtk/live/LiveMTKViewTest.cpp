@@ -1,0 +1,209 @@
+// The window-backed view on a real X server (Xvfb): a frame of a small scene shown on the window
+// and read back, the overlay over it, the frame timer's rate and pause, appearances, and the
+// device being the system default. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtl/Mtl.h"
+
+namespace {
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "platform_mtk_live_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+// Processes events until `done` holds or `seconds` pass.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A scene of one clear: the main pass the way the renderer sets it up (4 samples resolving into
+// the drawable, memoryless depth), cleared to a colour.
+class ClearScene final : public mtk::MTKViewDelegate {
+public:
+    explicit ClearScene(mtl::ClearColor colour) : colour_(colour) {}
+    void drawInMTKView(mtk::MTKView& view) override {
+        ++frames;
+        if (!queue_) queue_ = view.device()->newCommandQueue();
+        std::shared_ptr<mtl::CommandBuffer> buffer = queue_->commandBuffer();
+        std::shared_ptr<mtl::Drawable> drawable = view.currentDrawable();
+        std::shared_ptr<mtl::RenderPassDescriptor> pass = view.currentRenderPassDescriptor();
+        if (drawable && pass) {
+            pass->colorAttachments[0].clearColor = colour_;
+            buffer->renderCommandEncoder(*pass)->endEncoding();
+            buffer->presentDrawable(drawable);
+        }
+        buffer->commit();
+    }
+    void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize size) override { sizes.push_back(size); }
+    int frames = 0;
+    std::vector<mtk::DrawableSize> sizes;
+
+private:
+    mtl::ClearColor colour_;
+    std::shared_ptr<mtl::CommandQueue> queue_;
+};
+
+class LiveMTKViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (run through xvfb_run.sh)";
+        application();
+        std::string error;
+        view = mtk::live::LiveMTKView::create(&error);
+        if (!view) GTEST_SKIP() << "no OpenGL 4.5 core context on the X server: " << error;
+        view->setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+        view->setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+        view->setSampleCount(4);
+        view->setFramebufferOnly(false);
+        view->setDelegate(&scene);
+    }
+    void show(int width = 160, int height = 120) {
+        view->showStandalone(width, height);
+        auto* window = static_cast<QWindow*>(view->nativeWindow());
+        ASSERT_TRUE(waitFor([window] { return window->isExposed(); }, 10)) << "the window was never exposed";
+    }
+    struct Pixels {
+        std::vector<std::uint8_t> rgba;
+        std::size_t width = 0, height = 0;
+        const std::uint8_t* at(std::size_t x, std::size_t y) const { return rgba.data() + (y * width + x) * 4; }
+    };
+    Pixels frame() {
+        Pixels p;
+        std::string error;
+        EXPECT_TRUE(view->renderAndRead(p.rgba, p.width, p.height, &error)) << error;
+        return p;
+    }
+
+    // Declared first, so it goes last: the scene's GPU objects need the view's context.
+    std::shared_ptr<mtk::live::LiveMTKView> view;
+    ClearScene scene{mtl::ClearColor{0.2, 0.4, 0.6, 1.0}};
+};
+
+void expectColour(const std::uint8_t* px, int r, int g, int b, const char* where) {
+    EXPECT_NEAR(px[0], r, 2) << where;
+    EXPECT_NEAR(px[1], g, 2) << where;
+    EXPECT_NEAR(px[2], b, 2) << where;
+}
+
+TEST_F(LiveMTKViewTest, AFrameOfTheSceneIsShownOnTheWindow) {
+    show();
+    const Pixels p = frame();
+    ASSERT_EQ(p.width, 160u);
+    ASSERT_EQ(p.height, 120u);
+    for (auto [x, y] : {std::pair<std::size_t, std::size_t>{80, 60}, {0, 0}, {159, 119}}) {
+        expectColour(p.at(x, y), 51, 102, 153, "cleared window");
+    }
+    EXPECT_GE(scene.frames, 1);
+    EXPECT_EQ(scene.sizes.back(), (mtk::DrawableSize{160, 120}));
+    EXPECT_TRUE(view->lastError().empty()) << view->lastError();
+    // The renderer finds the window's device as the system default.
+    EXPECT_EQ(mtl::createSystemDefaultDevice(), view->device());
+}
+
+TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
+    show(320, 200);
+    mtk::TextOverlay o;
+    o.text = "8888";
+    o.systemFont = true;
+    o.weight = 700;
+    o.pointSize = 30;
+    o.color = mtk::OverlayColor{1, 1, 1, 1};
+    o.opacity = 1.0;
+    o.shadowColor = mtk::OverlayColor{0, 0, 0, 1};
+    o.shadowRadius = 4;
+    o.bandTop = 0;
+    o.bandHeightFraction = 0.25;  // rows 0-49
+    view->setTextOverlay(o);
+    const Pixels p = frame();
+    int bright = 0, dark = 0, below = 0;
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            const std::uint8_t* px = p.at(x, y);
+            const bool clear = std::abs(px[0] - 51) <= 2 && std::abs(px[1] - 102) <= 2 && std::abs(px[2] - 153) <= 2;
+            if (y >= 80) {
+                below += clear ? 0 : 1;
+            } else if (px[0] > 200 && px[1] > 200 && px[2] > 200) {
+                ++bright;
+            } else if (px[2] < 140 && !clear) {
+                ++dark;
+            }
+        }
+    }
+    EXPECT_GT(bright, 50) << "text pixels in the band";
+    EXPECT_GT(dark, 50) << "shadow pixels around the text";
+    EXPECT_EQ(below, 0) << "the overlay stays near its band";
+    // Centred across the width: as much text left of the middle as right of it.
+    int left = 0, right = 0;
+    for (std::size_t y = 0; y < 80; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            if (p.at(x, y)[0] > 200) (x < p.width / 2 ? left : right)++;
+        }
+    }
+    EXPECT_NEAR(left, right, (left + right) / 5 + 5);
+
+    view->setTextOverlay(std::nullopt);
+    const Pixels cleared = frame();
+    for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
+}
+
+TEST_F(LiveMTKViewTest, TheFrameTimerRunsAtTheRateAndStopsWhilePaused) {
+    view->setPreferredFramesPerSecond(30);
+    EXPECT_NEAR(view->frameInterval(), 1.0 / 30, 1e-6);
+    EXPECT_FALSE(view->frameTimerActive());  // not on screen yet
+    show();
+    EXPECT_TRUE(view->frameTimerActive());
+    ASSERT_TRUE(waitFor([&] { return scene.frames >= 5; }, 10)) << "the timer drew " << scene.frames << " frames";
+
+    view->setPaused(true);
+    EXPECT_FALSE(view->frameTimerActive());
+    const int paused = scene.frames;
+    waitFor([] { return false; }, 0.3);
+    EXPECT_EQ(scene.frames, paused);
+
+    view->setPreferredFramesPerSecond(60);
+    EXPECT_FALSE(view->frameTimerActive());
+    EXPECT_NEAR(view->frameInterval(), 1.0 / 60, 1e-6);
+    view->setPaused(false);
+    EXPECT_TRUE(view->frameTimerActive());
+    EXPECT_TRUE(waitFor([&] { return scene.frames >= paused + 5; }, 10));
+}
+
+TEST_F(LiveMTKViewTest, TheAppearHandlerRunsOnceTheWindowIsOnScreen) {
+    int appearances = 0;
+    view->setAppearHandler([&] {
+        ++appearances;
+        EXPECT_TRUE(view->makeCurrent());
+    });
+    EXPECT_EQ(appearances, 0);
+    show();
+    ASSERT_TRUE(waitFor([&] { return appearances == 1; }, 5));
+    waitFor([] { return false; }, 0.2);
+    EXPECT_EQ(appearances, 1);
+    // A new handler (a new hosting view) is run for the window already on screen.
+    view->setAppearHandler([&] { appearances += 10; });
+    EXPECT_TRUE(waitFor([&] { return appearances == 11; }, 5));
+}
+
+}  // namespace
