@@ -20,6 +20,9 @@ packages=(
   dbus dbus-daemon python3-dbusmock
   # run.sh on a machine without a display: the screenshot of the virtual display
   imagemagick
+  # the clock's free stand-in faces, copied into the bundle at build time
+  fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
+  fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki
 )
 
 missing=()
