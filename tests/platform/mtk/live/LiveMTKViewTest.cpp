@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -162,6 +163,25 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
         }
     }
     EXPECT_NEAR(left, right, (left + right) / 5 + 5);
+
+    // A stand-in face from the bundle draws the text too.
+    const std::string face = std::string(CLOCK_FONT_DIR) + "/Comfortaa-Bold.ttf";
+    if (std::FILE* f = std::fopen(face.c_str(), "rb")) {
+        std::fclose(f);
+        o.systemFont = false;
+        o.fontFamily = "Baloo";
+        o.fontFile = face;
+        view->setTextOverlay(o);
+        const Pixels styled = frame();
+        int styledBright = 0;
+        for (std::size_t y = 0; y < 80; ++y) {
+            for (std::size_t x = 0; x < styled.width; ++x) styledBright += styled.at(x, y)[0] > 200 ? 1 : 0;
+        }
+        EXPECT_GT(styledBright, 50) << "text in the stand-in face";
+        EXPECT_NE(styledBright, bright) << "the same pixels as the system font";
+    } else {
+        std::fprintf(stderr, "the bundle has no %s: the font-file case is not run\n", face.c_str());
+    }
 
     view->setTextOverlay(std::nullopt);
     const Pixels cleared = frame();
