@@ -28,6 +28,8 @@ std::atomic<std::uint64_t> nextDeviceId{1};
 constexpr std::size_t MAX_TEXTURE_SIZE = 16384;
 constexpr std::size_t MAX_BUFFER_LENGTH = std::size_t{1} << 30;
 constexpr std::size_t LINEAR_TEXTURE_ALIGNMENT = 256;
+// The vertex stride every OpenGL 4.5 implementation takes (GL_MAX_VERTEX_ATTRIB_STRIDE at least).
+constexpr std::size_t MAX_VERTEX_STRIDE = 2048;
 
 bool validBlendFactor(BlendFactor f) { return static_cast<std::uint32_t>(f) <= 14; }
 bool validBlendOperation(BlendOperation o) { return static_cast<std::uint32_t>(o) <= 4; }
@@ -110,9 +112,10 @@ std::string pipelineProblem(const RenderPipelineDescriptor& d, const Device& dev
             }
             if (a.bufferIndex >= MAX_SLOTS) return which + " reads buffer " + std::to_string(a.bufferIndex);
             const auto& layout = v.layouts[a.bufferIndex];
-            if (layout.stride == 0 || layout.stride % 4 != 0) {
+            if (layout.stride == 0 || layout.stride % 4 != 0 || layout.stride > MAX_VERTEX_STRIDE) {
                 return which + ": layout " + std::to_string(a.bufferIndex) + " stride " +
-                       std::to_string(layout.stride) + " is not a positive multiple of 4";
+                       std::to_string(layout.stride) + " is not a positive multiple of 4 up to " +
+                       std::to_string(MAX_VERTEX_STRIDE);
             }
             if (a.offset + byteSize(a.format) > layout.stride) {
                 return which + " at offset " + std::to_string(a.offset) + " (" + name(a.format) +

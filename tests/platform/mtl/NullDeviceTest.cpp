@@ -548,6 +548,11 @@ TEST(NullObjects, BuffersSamplersAndPipelinesRefuseBadDescriptors) {
     p.vertexDescriptor = v;
     EXPECT_FALSE(device->newRenderPipelineState(p, &error));
     EXPECT_NE(error.find("does not fit the stride 12"), std::string::npos) << error;
+    // A stride the GL backend cannot bind is refused rather than left to a GL error.
+    p.vertexDescriptor->layouts[0].stride = 2052;
+    EXPECT_FALSE(device->newRenderPipelineState(p, &error));
+    EXPECT_NE(error.find("stride 2052 is not a positive multiple of 4 up to 2048"), std::string::npos) << error;
+    p.vertexDescriptor->layouts[0].stride = 12;
     p.vertexDescriptor->attributes[0].offset = 6;
     p.label = "Blur Pass bloom PipelineState";
     auto pipeline = device->newRenderPipelineState(p, &error);
