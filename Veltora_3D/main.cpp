@@ -108,7 +108,8 @@ void quitOnSignals(QObject* owner) {
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte;
         [[maybe_unused]] ssize_t read = ::read(quitPipe[0], &byte, 1);
-        QApplication::quit();
+        // exit, as "Quit" does: quit() would close the windows first, taking the view's context.
+        QCoreApplication::exit(0);
     });
     std::signal(SIGTERM, onQuitSignal);
     std::signal(SIGINT, onQuitSignal);
@@ -193,16 +194,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "A second launch cannot reach this one: %s\n", reopenServer.errorString().toLocal8Bit().constData());
     }
 
-    appMain.launch();
-    const int status = QApplication::exec();
-    // The state lives until the process ends; let it go while the layers it uses still exist, the
-    // renderer first, with the view's context current for its GPU objects.
-    if (std::shared_ptr<app::AppState> state = app::AppState::sharedIfMade()) {
+    // The renderer goes first, while the view's window and context still exist.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] {
+        std::shared_ptr<app::AppState> state = app::AppState::sharedIfMade();
+        if (!state) return;
         app::MetalView<app::VeltoraRenderer>& metalView = state->contentView.metalView;
         if (auto* live = dynamic_cast<mtk::live::LiveMTKView*>(metalView.metalView.get())) live->makeCurrent();
         metalView.metalView->setDelegate(nullptr);
         metalView.renderer->reset();
-    }
+    });
+
+    appMain.launch();
+    const int status = QApplication::exec();
+    // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();
     app::setMTKViewFactory({});
     appkit::installBackend(nullptr);
