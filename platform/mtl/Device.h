@@ -72,7 +72,7 @@ public:
 
     // Draws the texture (2D, single-sample) over the current context's default framebuffer of the
     // given size, row 0 at the top of the screen: the on-screen presentation of a live view.
-    // The null device does nothing.
+    // The null device does nothing; a headless gl device has no screen and refuses.
     virtual bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
                                 std::string* error = nullptr) = 0;
 

@@ -418,9 +418,10 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         setError(error, "presentTexture: " + problem);
         return false;
     }
-    // A surfaceless context has no default framebuffer: the blit would only raise a GL error.
-    if (glCheckNamedFramebufferStatus(0, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        setError(error, "presentTexture: the current OpenGL context has no complete default framebuffer");
+    // The own context is surfaceless, without a default framebuffer: the blit would only raise a
+    // GL error. (A window's context is trusted to have one.)
+    if (!adopted_) {
+        setError(error, "presentTexture: a headless device has no default framebuffer to present to");
         return false;
     }
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());

@@ -947,7 +947,7 @@ TEST_F(GlPixels, PresentTextureRefusesWhatItCannotShow) {
         const char* message;
     };
     const Case cases[] = {
-        {"no default framebuffer", colour, 4, 4, "no complete default framebuffer"},
+        {"no default framebuffer", colour, 4, 4, "no default framebuffer"},
         {"a multisample texture", msaa, 4, 4, "single-sample 2D texture"},
         {"a memoryless texture", memoryless, 4, 4, "single-sample 2D texture"},
         {"an empty framebuffer size", colour, 0, 4, "framebuffer size"},
