@@ -271,7 +271,8 @@ void AppState::restoreStatusItemVisibility() {
 
 void AppState::showAbout() {
     appkit::Application& application = appkit::Application::shared();
-    application.yieldActivationToApplicationWithBundleIdentifier(appBundleIdentifier());
+    // Without an identifier there is nobody to yield to; activating alone still raises us.
+    if (!appBundleIdentifier().empty()) application.yieldActivationToApplicationWithBundleIdentifier(appBundleIdentifier());
     application.activate();
     appkit::Window* about = findAboutWindow();
     if (about == nullptr) return;

@@ -501,6 +501,7 @@ TEST_F(AppStateTest, MuteAudioPutsANewHostingViewThroughTheMainQueue) {
     app::DesktopWindow& window = state->desktopWindow();
     std::shared_ptr<appkit::View> first = window.contentView();
     ASSERT_NE(first, nullptr);
+    writeValue(Keys::fps, std::int64_t{60});
     writeValue(Keys::muteAudio, false);
     EXPECT_EQ(window.contentView(), first) << "delivered through the main queue, not at once";
     system.drain();
@@ -508,6 +509,11 @@ TEST_F(AppStateTest, MuteAudioPutsANewHostingViewThroughTheMainQueue) {
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_FALSE(second->isHidden());
+    auto host = std::dynamic_pointer_cast<app::ContentViewHost>(second);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->rootView().metalView.preferredFramesPerSecond, 60) << "the copy starts with the current rate";
+    EXPECT_EQ(host->rootView().metalView.metalView, state->contentView.metalView.metalView) << "the same MTKView";
+    EXPECT_EQ(host->rootView().clockStyleManager, state->contentView.clockStyleManager);
     writeValue(Keys::muteAudio, false);  // the same value again is still a change
     system.drain();
     EXPECT_NE(window.contentView(), second);
