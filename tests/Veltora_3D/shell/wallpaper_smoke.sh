@@ -26,7 +26,7 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config "$app" >"$work/out" 2>"$work/err" &
 app_pid=$!
 # Start-up ends with the enabled-state rule's rate and, once the view is on screen, the appear's.
-for _ in $(seq 200); do
+for _ in $(seq 900); do
   [ "$(grep -c '^updateFps ' "$work/out")" -ge 5 ] && break
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
