@@ -245,11 +245,6 @@ void ArcticScene::buildTree() {
 
 void ArcticScene::initialize() {}
 
-void ArcticScene::updateViewportSize(std::int32_t width, std::int32_t height) {
-    viewportWidth = width;
-    viewportHeight = height;
-}
-
 void ArcticScene::updateTimers(double time) {
     timers.iterate(time);
     cameraAnimator.animate(time);

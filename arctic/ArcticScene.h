@@ -23,7 +23,6 @@ public:
 
     void initialize() override;
     void updateTimers(double time) override;
-    void updateViewportSize(std::int32_t width, std::int32_t height) override;
 
     void applySettings();
     void animate();

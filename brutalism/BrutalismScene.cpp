@@ -155,11 +155,6 @@ BrutalismScene::BrutalismScene()
 
 void BrutalismScene::initialize() {}
 
-void BrutalismScene::updateViewportSize(std::int32_t width, std::int32_t height) {
-    viewportWidth = width;
-    viewportHeight = height;
-}
-
 void BrutalismScene::updateTimers(double time) {
     timers.iterate(time);
     cameraAnimator.animate(time);

@@ -20,7 +20,6 @@ public:
 
     void initialize() override;
     void updateTimers(double time) override;
-    void updateViewportSize(std::int32_t width, std::int32_t height) override;
 
     void animate();
     void applySettings();

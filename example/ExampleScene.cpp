@@ -191,11 +191,6 @@ void ExampleScene::buildTree() {
 
 void ExampleScene::initialize() {}
 
-void ExampleScene::updateViewportSize(std::int32_t width, std::int32_t height) {
-    viewportWidth = width;
-    viewportHeight = height;
-}
-
 void ExampleScene::updateTimers(double time) {
     timers.iterate(time);
     cameraAnimator.animate(time);

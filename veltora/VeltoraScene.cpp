@@ -64,11 +64,6 @@ void VeltoraScene::updateTimers(double time) {
     lastFrameTime = time;
 }
 
-void VeltoraScene::updateViewportSize(std::int32_t width, std::int32_t height) {
-    viewportWidth = width;
-    viewportHeight = height;
-}
-
 void VeltoraScene::animate() {
     applySettings();
     calculateProjection(1.0f, viewportWidth, viewportHeight);

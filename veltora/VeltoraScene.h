@@ -30,7 +30,6 @@ public:
     // The frame step: timers, camera flight, then animate(); time in milliseconds.
     void updateTimers(double time) override;
     // Only stores the size; the projection follows in the next frame.
-    void updateViewportSize(std::int32_t width, std::int32_t height) override;
 
     // Settings into the tree, then projection, view, planes and every draw's matrices.
     void animate();
