@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--frames" ]]; then
   exec ./build/dev/tools/veltora_frames --out frames "$@"
 fi
 
-cmake --build --preset dev -j "$jobs" --target veltora-wallpaper bundle
+cmake --build --preset dev -j "$jobs" --target veltora-wallpaper
 app=./build/dev/Veltora_3D/veltora-wallpaper
 
 if [[ -n "${DISPLAY:-}" ]]; then
