@@ -16,9 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include "Veltora_3D/settings/live/SettingsWindows.h"
 #include "Veltora_3D/shell/AppMain.h"
 #include "Veltora_3D/shell/AppState.h"
+#include "Veltora_3D/shell/CommandLine.h"
 #include "Veltora_3D/shell/MetalView.h"
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/live/LiveBackend.h"
@@ -59,16 +63,6 @@ private:
     std::function<QWidget*()> make_;
     QPointer<QWidget> widget_;
 };
-
-std::filesystem::path findBundle(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--bundle") return argv[i + 1];
-    }
-#ifdef VELTORA_BUNDLE_DIR
-    if (std::filesystem::is_directory(VELTORA_BUNDLE_DIR "/veltora")) return VELTORA_BUNDLE_DIR;
-#endif
-    return app::BundleResources::root();
-}
 
 // The About scene's window: titled and closable, sized to the About content, centred on the main
 // screen (the delegate takes the resizable and miniaturizable flags off at launch).
@@ -129,6 +123,48 @@ bool handedToRunningInstance(const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const app::CommandLine commandLine = app::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    switch (commandLine.action) {
+        case app::CommandLine::Action::help: std::fputs(app::usageText().c_str(), stdout); return 0;
+        case app::CommandLine::Action::error:
+            std::fprintf(stderr, "veltora-wallpaper: %s\n%s", commandLine.error.c_str(), app::usageText().c_str());
+            return 2;
+        case app::CommandLine::Action::version:
+        case app::CommandLine::Action::run: break;
+    }
+#ifdef VELTORA_BUNDLE_DIR
+    const std::filesystem::path buildTreeBundle = VELTORA_BUNDLE_DIR;
+#else
+    const std::filesystem::path buildTreeBundle = app::BundleResources::root();
+#endif
+    const std::filesystem::path bundleRoot =
+        app::locateBundle(commandLine.bundle, app::runningExecutable(argv[0]), APPLICATION_ID, buildTreeBundle);
+    if (!app::isBundle(bundleRoot)) {
+        std::fprintf(stderr, "veltora-wallpaper: no bundle in %s (build the 'bundle' target or pass --bundle DIR)\n", bundleRoot.c_str());
+        return 1;
+    }
+    std::map<std::string, std::string> bundleValues;
+    try {
+        bundleValues = app::readBundleInfo(bundleRoot);
+    } catch (const std::exception& error) {
+        // The values then fall back as the About window says; the wallpaper still runs.
+        std::fprintf(stderr, "veltora-wallpaper: %s\n", error.what());
+    }
+    auto bundleValue = [&bundleValues](const std::string& key, const char* fallback) {
+        auto it = bundleValues.find(key);
+        return it == bundleValues.end() ? std::string(fallback) : it->second;
+    };
+    if (commandLine.action == app::CommandLine::Action::version) {
+        std::printf("%s %s (%s)\n", bundleValue(sys::BUNDLE_NAME_KEY, APPLICATION_NAME).c_str(),
+                    bundleValue(sys::BUNDLE_SHORT_VERSION_KEY, "Unknown").c_str(),
+                    bundleValue(sys::BUNDLE_VERSION_KEY, "Unknown").c_str());
+        return 0;
+    }
+    if (!app::displayIsConfigured()) {
+        std::fputs("veltora-wallpaper: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
+    }
+
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);
@@ -140,11 +176,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::filesystem::path bundleRoot = findBundle(argc, argv);
-    if (!std::filesystem::is_directory(bundleRoot / "veltora") || !std::filesystem::is_directory(bundleRoot / "shaders")) {
-        std::fprintf(stderr, "No bundle in %s (build the 'bundle' target or pass --bundle DIR)\n", bundleRoot.c_str());
-        return 1;
-    }
     app::BundleResources::setRoot(bundleRoot);
     mtl::setDefaultLibraryDirectory((bundleRoot / "shaders").string());
 
@@ -154,10 +185,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<sys::System> system = sys::live::createSystem(options);
     sys::install(system.get());
     sys::BundleInfo& bundle = sys::mainBundle();
-    bundle.setInfoValue(sys::BUNDLE_NAME_KEY, APPLICATION_NAME);
-    bundle.setInfoValue(sys::BUNDLE_SHORT_VERSION_KEY, "1.0");
-    bundle.setInfoValue(sys::BUNDLE_VERSION_KEY, "1");
-    bundle.setBundleIdentifier(BUNDLE_IDENTIFIER);
+    bundle.setInfoValue(sys::BUNDLE_NAME_KEY, bundleValue(sys::BUNDLE_NAME_KEY, APPLICATION_NAME));
+    for (const std::string& key : {sys::BUNDLE_SHORT_VERSION_KEY, sys::BUNDLE_VERSION_KEY}) {
+        if (auto it = bundleValues.find(key); it != bundleValues.end()) bundle.setInfoValue(key, it->second);
+    }
+    bundle.setBundleIdentifier(bundleValue("CFBundleIdentifier", BUNDLE_IDENTIFIER));
 
     try {
         defaults::installStandardJsonFileStore(APPLICATION_ID);

@@ -8,14 +8,22 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/frames/HeadlessSceneRun.h"
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* to) {
+    std::fprintf(to,
                  "usage: veltora_frames [--out DIR] [--seconds S] [--start MS] [--size WxH] [--pair N] [--bundle DIR]\n"
                  "  writes frame-0000.png ... into DIR (default: frames), 30 frames per second of scene time\n");
+}
+
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "veltora_frames: %s\n", what.c_str());
+    usage(stderr);
+    return 2;
 }
 
 }  // namespace
@@ -28,22 +36,24 @@ int main(int argc, char** argv) {
     int pair = -1;  // the scene's own first pair
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--out" && hasValue) out = argv[++i];
-        else if (arg == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
-        else if (arg == "--start" && hasValue) startMs = std::atof(argv[++i]);
-        else if (arg == "--bundle" && hasValue) bundle = argv[++i];
-        else if (arg == "--pair" && hasValue) pair = std::atoi(argv[++i]);
-        else if (arg == "--size" && hasValue && std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {}
-        else {
-            usage();
-            return 2;
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
         }
+        const bool takesValue = arg == "--out" || arg == "--seconds" || arg == "--start" || arg == "--bundle" ||
+                                arg == "--pair" || arg == "--size";
+        if (!takesValue) return refuse((arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg);
+        if (i + 1 >= argc) return refuse("option " + arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--out") out = value;
+        else if (arg == "--seconds") seconds = std::atof(value.c_str());
+        else if (arg == "--start") startMs = std::atof(value.c_str());
+        else if (arg == "--bundle") bundle = value;
+        else if (arg == "--pair") pair = std::atoi(value.c_str());
+        else if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2) return refuse("--size wants WxH, not " + value);
     }
-    if (!(seconds > 0 && seconds < 3600) || width < 16 || height < 16 || width > 8192 || height > 8192) {
-        usage();
-        return 2;
-    }
+    if (!(seconds > 0 && seconds < 3600)) return refuse("--seconds must lie above 0 and below 3600");
+    if (width < 16 || height < 16 || width > 8192 || height > 8192) return refuse("--size must be 16x16 to 8192x8192");
 
     std::string error;
     auto run = frames::HeadlessSceneRun::create(bundle, width, height, 7, &error);
@@ -51,10 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltora_frames: %s\n", error.c_str());
         return 1;
     }
-    if (pair >= 0 && !run->startOnPair(pair)) {
-        usage();
-        return 2;
-    }
+    if (pair >= 0 && !run->startOnPair(pair)) return refuse("the scene has no camera pair " + std::to_string(pair));
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
@@ -64,18 +71,22 @@ int main(int argc, char** argv) {
     const int count = static_cast<int>(seconds * 30.0 + 0.5);
     std::printf("veltora_frames: %d frames of %dx%d on %s into %s\n", count, width, height, run->device()->name().c_str(),
                 std::filesystem::absolute(out).c_str());
+    // A progress line rewritten in place only where a person watches it; a log gets none.
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     std::vector<std::uint8_t> rgba;
     for (int frame = 0; frame < count; ++frame) {
         run->renderAt(startMs + frame * (1000.0 / 30.0));
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", frame);
         if (!run->readRgba(rgba, &error) || !frames::writePng(out / name, rgba, width, height, &error)) {
-            std::fprintf(stderr, "\nveltora_frames: frame %d: %s\n", frame, error.c_str());
+            std::fprintf(stderr, "%sveltora_frames: frame %d: %s\n", terminal ? "\n" : "", frame, error.c_str());
             return 1;
         }
-        std::printf("\rframe %d/%d", frame + 1, count);
-        std::fflush(stdout);
+        if (terminal) {
+            std::printf("\rframe %d/%d", frame + 1, count);
+            std::fflush(stdout);
+        }
     }
-    std::printf("\nveltora_frames: wrote %d frames to %s\n", count, std::filesystem::absolute(out).c_str());
+    std::printf("%sveltora_frames: wrote %d frames to %s\n", terminal ? "\n" : "", count, std::filesystem::absolute(out).c_str());
     return 0;
 }
