@@ -16,7 +16,7 @@ void fail(std::string* error, const std::string& message) { mtl::setError(error,
 
 // One level of a mip chain from the one above: each texel averages the (up to) 2x2 texels it
 // covers, rounding to nearest; odd sides let the last row or column average fewer texels.
-std::vector<std::uint8_t> reduce(const std::vector<std::uint8_t>& src, std::size_t width, std::size_t height,
+std::vector<std::uint8_t> reduce(std::span<const std::uint8_t> src, std::size_t width, std::size_t height,
                                  std::size_t outWidth, std::size_t outHeight) {
     std::vector<std::uint8_t> out(outWidth * outHeight * 4);
     for (std::size_t y = 0; y < outHeight; ++y) {
@@ -91,16 +91,18 @@ std::shared_ptr<mtl::Texture> MTKTextureLoader::newTextureWithData(std::span<con
         fail(error, "Cannot create texture for image: " + problem);
         return nullptr;
     }
-    if (!texture->replaceRegion(mtl::Region::make2D(0, 0, width, height), 0, image.rgba.data(), width * 4, &problem)) {
+    if (!texture->replaceRegion(mtl::Region::make2D(0, 0, width, height), 0, image.rgba.get(), width * 4, &problem)) {
         fail(error, "Cannot upload image: " + problem);
         return nullptr;
     }
     if (options.generateMipmaps) {
-        std::vector<std::uint8_t> level = std::move(image.rgba);
+        std::vector<std::uint8_t> level;
+        std::span<const std::uint8_t> above = image.pixels();
         std::size_t w = width, h = height;
         for (std::size_t i = 1; i < texture->mipmapLevelCount(); ++i) {
             const std::size_t nw = texture->levelWidth(i), nh = texture->levelHeight(i);
-            level = reduce(level, w, h, nw, nh);
+            level = reduce(above, w, h, nw, nh);
+            above = level;
             w = nw;
             h = nh;
             if (!texture->replaceRegion(mtl::Region::make2D(0, 0, w, h), i, level.data(), w * 4, &problem)) {

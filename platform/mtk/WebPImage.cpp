@@ -2,6 +2,8 @@
 
 #include <webp/decode.h>
 
+#include "platform/mtl/Types.h"
+
 namespace mtk {
 
 WebPImage decodeWebP(std::span<const std::uint8_t> bytes) {
@@ -24,10 +26,17 @@ WebPImage decodeWebP(std::span<const std::uint8_t> bytes) {
         image.error = "animated WebP images are not supported";
         return image;
     }
+    // An extended header declares its canvas in 24 bits a side, far beyond any texture.
+    if (static_cast<std::size_t>(features.width) > mtl::MAX_TEXTURE_SIZE ||
+        static_cast<std::size_t>(features.height) > mtl::MAX_TEXTURE_SIZE) {
+        image.error = "WebP image size " + std::to_string(features.width) + "x" + std::to_string(features.height) +
+                      " is beyond the largest texture side " + std::to_string(mtl::MAX_TEXTURE_SIZE);
+        return image;
+    }
     const std::size_t stride = static_cast<std::size_t>(features.width) * 4;
-    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(features.height));
-    if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.data(), pixels.size(),
-                           static_cast<int>(stride)) == nullptr) {
+    const std::size_t size = stride * static_cast<std::size_t>(features.height);
+    auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.get(), size, static_cast<int>(stride)) == nullptr) {
         image.error = "WebP image data is truncated or corrupt";
         return image;
     }

@@ -25,7 +25,6 @@ namespace {
 
 std::atomic<std::uint64_t> nextDeviceId{1};
 
-constexpr std::size_t MAX_TEXTURE_SIZE = 16384;
 constexpr std::size_t MAX_BUFFER_LENGTH = std::size_t{1} << 30;
 constexpr std::size_t LINEAR_TEXTURE_ALIGNMENT = 256;
 // The vertex stride every OpenGL 4.5 implementation takes (GL_MAX_VERTEX_ATTRIB_STRIDE at least).

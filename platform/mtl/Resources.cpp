@@ -2,14 +2,15 @@
 #include "platform/mtl/Resources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "platform/mtl/Device.h"
+#include "platform/mtl/ShaderIncludes.h"
 
 namespace mtl {
 
@@ -186,34 +187,43 @@ bool isIdentifier(std::string_view s) {
     });
 }
 
-bool definesFunction(const std::string& source, std::string_view function) {
-    const std::regex pattern("\\bvoid\\s+" + std::string(function) + "\\s*\\(\\s*(void\\s*)?\\)");
-    return std::regex_search(source, pattern);
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::size_t skipSpaces(std::string_view text, std::size_t at) {
+    while (at < text.size() && isSpace(text[at])) ++at;
+    return at;
 }
 
-// Replaces `#include "file"` lines with the file's text from the library folder (nested up to a
-// few levels); a missing file, or one outside the folder (a parent step or an absolute path),
-// becomes an #error line so that the pipeline fails with its name.
-std::string expandIncludes(const std::string& source, const std::string& directory, int depth) {
-    static const std::regex include("^[ \\t]*#[ \\t]*include[ \\t]*\"([^\"]+)\"[^\\n]*$", std::regex::multiline);
-    std::string out;
-    std::size_t last = 0;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), include); it != std::sregex_iterator(); ++it) {
-        const auto& m = *it;
-        out.append(source, last, static_cast<std::size_t>(m.position(0)) - last);
-        const std::string file = m[1].str();
-        std::string text;
-        if (depth < 8 && !directory.empty() && file.find("..") == std::string::npos &&
-            std::filesystem::path(file).is_relative() &&
-            readFile(std::filesystem::path(directory) / file, text)) {
-            out += expandIncludes(text, directory, depth + 1);
-        } else {
-            out += "#error cannot include \"" + file + "\"";
-        }
-        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+// Every `void <name> (` in the text, scanned by hand (a regular expression recurses once per
+// character of a long run): calls found(name, position after the parenthesis).
+template <class Found>
+void forEachVoidFunction(std::string_view text, Found found) {
+    constexpr std::string_view VOID = "void";
+    for (std::size_t at = text.find(VOID); at != std::string_view::npos; at = text.find(VOID, at + 1)) {
+        if (at > 0 && isWordChar(text[at - 1])) continue;
+        std::size_t p = at + VOID.size();
+        if (p >= text.size() || !isSpace(text[p])) continue;
+        p = skipSpaces(text, p);
+        const std::size_t nameStart = p;
+        while (p < text.size() && isWordChar(text[p])) ++p;
+        if (p == nameStart) continue;
+        const std::string_view name = text.substr(nameStart, p - nameStart);
+        p = skipSpaces(text, p);
+        if (p < text.size() && text[p] == '(') found(name, p + 1);
     }
-    out.append(source, last, std::string::npos);
-    return out;
+}
+
+// A definition `void <function> ( )` or `void <function> ( void )`.
+bool definesFunction(std::string_view source, std::string_view function) {
+    bool defined = false;
+    forEachVoidFunction(source, [&](std::string_view name, std::size_t after) {
+        if (defined || name != function) return;
+        std::size_t p = skipSpaces(source, after);
+        if (source.substr(p).starts_with("void")) p = skipSpaces(source, p + 4);
+        defined = p < source.size() && source[p] == ')';
+    });
+    return defined;
 }
 
 }  // namespace
@@ -241,18 +251,29 @@ std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name) co
         return nullptr;
     }
     if (!definesFunction(text, name)) return nullptr;
-    return std::make_shared<Function>(deviceId(), std::string(name), type, expandIncludes(text, directory_, 0));
+    // Includes name files of the library folder only: a parent step or an absolute path names none.
+    const ShaderFileReader read = [this](const std::string& file, std::string& out) {
+        return !directory_.empty() && file.find("..") == std::string::npos &&
+               std::filesystem::path(file).is_relative() && readFile(std::filesystem::path(directory_) / file, out);
+    };
+    const std::string fileName = directory_.empty() ? "library source" : std::string(shader) + ".glsl";
+    return std::make_shared<Function>(deviceId(), std::string(name), type, expandIncludes(text, fileName, read));
 }
 
 std::vector<std::string> Library::functionNames() const {
-    static const std::regex pattern("\\bvoid\\s+((vertexShader|fragmentShader)\\w+)\\s*\\(");
     std::set<std::string> names;
     auto scan = [&](const std::string& text, std::string_view shader) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
-            const std::string fn = (*it)[1].str();
-            const std::string_view prefix = fn.starts_with(VERTEX_PREFIX) ? VERTEX_PREFIX : FRAGMENT_PREFIX;
-            if (shader.empty() || std::string_view(fn).substr(prefix.size()) == shader) names.insert(fn);
-        }
+        forEachVoidFunction(text, [&](std::string_view fn, std::size_t) {
+            std::string_view prefix;
+            if (fn.starts_with(VERTEX_PREFIX) && fn.size() > VERTEX_PREFIX.size()) {
+                prefix = VERTEX_PREFIX;
+            } else if (fn.starts_with(FRAGMENT_PREFIX) && fn.size() > FRAGMENT_PREFIX.size()) {
+                prefix = FRAGMENT_PREFIX;
+            } else {
+                return;
+            }
+            if (shader.empty() || fn.substr(prefix.size()) == shader) names.insert(std::string(fn));
+        });
     };
     if (directory_.empty()) {
         scan(source_, {});

@@ -9,6 +9,9 @@
 
 namespace mtl {
 
+// The largest texture side a device accepts (what every OpenGL 4.5 context offers at least).
+inline constexpr std::size_t MAX_TEXTURE_SIZE = 16384;
+
 enum class PixelFormat : std::uint32_t {
     Invalid = 0,
     RGBA8Unorm = 70,

@@ -37,7 +37,7 @@ TEST(WebPImage, LosslessImageDecodesExactlyWithTopRowFirst) {
     ASSERT_EQ(image.error, "");
     EXPECT_EQ(image.width, 7);
     EXPECT_EQ(image.height, 3);
-    EXPECT_EQ(image.rgba, rgba);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixels().begin(), image.pixels().end()), rgba);
 }
 
 TEST(WebPImage, DamagedDataIsRejectedWithAReason) {
@@ -60,8 +60,36 @@ TEST(WebPImage, DamagedDataIsRejectedWithAReason) {
     for (const auto& c : cases) {
         const auto image = mtk::decodeWebP(c.bytes);
         EXPECT_EQ(image.error, c.error) << c.what;
-        EXPECT_TRUE(image.rgba.empty()) << c.what;
+        EXPECT_FALSE(image.rgba) << c.what;
         EXPECT_EQ(image.width, 0) << c.what;
+    }
+}
+
+// An extended-format header alone: 30 bytes that declare a canvas of up to 2^24 texels a side.
+std::vector<std::uint8_t> extendedHeader(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> bytes = {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+                                       0,   0,   0,   0};
+    for (const std::uint32_t side : {width - 1, height - 1})
+        for (int i = 0; i < 3; ++i) bytes.push_back(static_cast<std::uint8_t>(side >> (8 * i)));
+    return bytes;
+}
+
+TEST(WebPImage, DeclaredSizeBeyondTheLargestTextureIsRefusedBeforeDecoding) {
+    struct Case {
+        std::uint32_t width, height;
+        const char* error;
+    };
+    const Case cases[] = {
+        {16385, 1, "WebP image size 16385x1 is beyond the largest texture side 16384"},
+        {1, 16777216, "WebP image size 1x16777216 is beyond the largest texture side 16384"},
+        {20000, 1000, "WebP image size 20000x1000 is beyond the largest texture side 16384"},
+        // At the limit the header is believed; the missing image data is what fails.
+        {16384, 1, "WebP image data is truncated or corrupt"},
+    };
+    for (const auto& c : cases) {
+        const auto image = mtk::decodeWebP(extendedHeader(c.width, c.height));
+        EXPECT_EQ(image.error, c.error) << c.width << "x" << c.height;
+        EXPECT_FALSE(image.rgba);
     }
 }
 

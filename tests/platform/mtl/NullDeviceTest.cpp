@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "AllocCounter.h"
 #include "MtlTestSupport.h"
 #include "platform/mtl/Mtl.h"
+#include "platform/mtl/ShaderIncludes.h"
 
 namespace {
 
@@ -608,6 +611,94 @@ TEST_F(LibraryFolder, FunctionsByName) {
     std::string error;
     EXPECT_FALSE(device->newLibraryWithDirectory((dir_ / "nothing").string(), &error));
     EXPECT_NE(error.find("no folder"), std::string::npos);
+}
+
+TEST(ShaderIncludes, DirectiveIsRecognisedByHand) {
+    struct Case {
+        const char* line;
+        std::optional<std::string_view> name;
+    };
+    const Case cases[] = {
+        {"#include \"Common.glsl\"", "Common.glsl"},
+        {" \t# \tinclude \t\"Common.glsl\" // the rest is ignored\r", "Common.glsl"},
+        {"#include\"a b.glsl\"", "a b.glsl"},
+        {"#include <Common.glsl>", std::nullopt},
+        {"#includes \"Common.glsl\"", std::nullopt},
+        {"#include \"\"", std::nullopt},
+        {"#include \"Common.glsl", std::nullopt},
+        {"// #include \"Common.glsl\"", std::nullopt},
+        {"#define include \"Common.glsl\"", std::nullopt},
+        {"#", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mtl::includedFileName(c.line), c.name) << c.line;
+}
+
+// Includes and function heads are found without a matcher that recurses once per character.
+TEST_F(LibraryFolder, LinesOfHundredsOfKilobytes) {
+    const std::string longName(200000, 'x');
+    write("Long.glsl", "#include \"" + longName + "\"\n#include " + std::string(200000, ' ') +
+                           "\"common.glsl\"\nvoid" + std::string(200000, ' ') + "vertexShaderLong(" +
+                           std::string(200000, '\t') + ") {}\n");
+    auto library = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string());
+    EXPECT_EQ(library->functionNames(),
+              (std::vector<std::string>{"fragmentShaderBuilding", "vertexShaderBuilding", "vertexShaderHalf",
+                                        "vertexShaderLong"}));
+    auto function = library->newFunctionWithName("vertexShaderLong");
+    ASSERT_TRUE(function);
+    EXPECT_NE(function->source().find("#error cannot include \"" + longName + "\"\n"), std::string::npos);
+    EXPECT_NE(function->source().find("float shared_value;"), std::string::npos);
+}
+
+TEST_F(LibraryFolder, IncludeCyclesDepthAndSizeAreBounded) {
+    const std::string sixSelf = [] {
+        std::string s;
+        for (int i = 0; i < 6; ++i) s += "#include \"Self.glsl\"\n";
+        return s;
+    }();
+    write("Self.glsl", sixSelf + "void vertexShaderSelf() {}\n");
+    write("Ping.glsl", "#include \"pong.glsl\"\nvoid vertexShaderPing() {}\n");
+    write("pong.glsl", "#include \"Ping.glsl\"\n");
+    write("Twice.glsl", "#include \"common.glsl\"\n#include \"common.glsl\"\nvoid vertexShaderTwice() {}\n");
+    for (int i = 0; i < 9; ++i) write("d" + std::to_string(i) + ".glsl", "#include \"d" + std::to_string(i + 1) + ".glsl\"\n");
+    write("d9.glsl", "float deepest;\n");
+    write("Deep.glsl", "#include \"d0.glsl\"\nvoid vertexShaderDeep() {}\n");
+    // No cycle, but twenty copies of twenty copies of a 4 KB line.
+    write("leaf.glsl", "// " + std::string(4096, 'l') + "\n");
+    std::string twenty, twentyWide;
+    for (int i = 0; i < 20; ++i) {
+        twenty += "#include \"leaf.glsl\"\n";
+        twentyWide += "#include \"wide.glsl\"\n";
+    }
+    write("wide.glsl", twenty);
+    write("Wide.glsl", twentyWide + "void vertexShaderWide() {}\n");
+
+    struct Case {
+        const char* function;
+        std::string expected;
+        std::size_t copiesOfSharedValue;
+    };
+    const Case cases[] = {
+        {"vertexShaderSelf", "#error cannot include \"Self.glsl\" in \"Self.glsl\": an include cycle\n", 0},
+        {"vertexShaderPing", "#error cannot include \"Ping.glsl\" in \"pong.glsl\": an include cycle\n", 0},
+        {"vertexShaderTwice", "float shared_value;\n\nfloat shared_value;\n", 2},
+        {"vertexShaderDeep", "#error cannot include \"d8.glsl\": includes nested deeper than 8\n", 0},
+        {"vertexShaderWide", "#error the source of \"Wide.glsl\" expands beyond 1048576 bytes (at \"leaf.glsl\")\n", 0},
+    };
+    auto library = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        auto function = library->newFunctionWithName(c.function);
+        ASSERT_TRUE(function);
+        const std::string& source = function->source();
+        EXPECT_NE(source.find(c.expected), std::string::npos) << source.substr(0, 400);
+        EXPECT_LE(source.size(), mtl::MAX_EXPANDED_SHADER_SOURCE);
+        std::size_t copies = 0;
+        for (auto at = source.find("shared_value"); at != std::string::npos; at = source.find("shared_value", at + 1)) ++copies;
+        EXPECT_EQ(copies, c.copiesOfSharedValue);
+    }
+    // Six self-includes are one error line each, not six to the eighth copies.
+    EXPECT_LT(library->newFunctionWithName("vertexShaderSelf")->source().size(), 1000u);
 }
 
 TEST_F(LibraryFolder, DefaultLibraryFolderAndSystemDevice) {

@@ -1,0 +1,75 @@
+#include "platform/mtl/ShaderIncludes.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace mtl {
+namespace {
+
+std::string_view skipBlanks(std::string_view s) {
+    const std::size_t n = s.find_first_not_of(" \t");
+    return n == std::string_view::npos ? std::string_view{} : s.substr(n);
+}
+
+struct Expansion {
+    const ShaderFileReader& read;
+    std::vector<std::string> open;  // the files being expanded, outermost first
+    std::string out;
+    std::string overflowAt;         // set once the budget is exceeded; expansion stops
+};
+
+void expand(Expansion& e, std::string_view source, int depth) {
+    std::size_t pos = 0;
+    while (pos < source.size() && e.overflowAt.empty()) {
+        const std::size_t newline = source.find('\n', pos);
+        const std::size_t end = newline == std::string_view::npos ? source.size() : newline;
+        const std::optional<std::string_view> name = includedFileName(source.substr(pos, end - pos));
+        if (!name) {
+            e.out.append(source.substr(pos, std::min(end + 1, source.size()) - pos));
+        } else {
+            const std::string file(*name);
+            std::string text;
+            if (std::find(e.open.begin(), e.open.end(), file) != e.open.end()) {
+                e.out += "#error cannot include \"" + file + "\" in \"" + e.open.back() + "\": an include cycle";
+            } else if (depth >= MAX_INCLUDE_DEPTH) {
+                e.out += "#error cannot include \"" + file + "\": includes nested deeper than " +
+                         std::to_string(MAX_INCLUDE_DEPTH);
+            } else if (!e.read(file, text)) {
+                e.out += "#error cannot include \"" + file + "\"";
+            } else {
+                e.open.push_back(file);
+                expand(e, text, depth + 1);
+                e.open.pop_back();
+            }
+            if (newline != std::string_view::npos) e.out += '\n';
+        }
+        if (e.out.size() > MAX_EXPANDED_SHADER_SOURCE && e.overflowAt.empty()) e.overflowAt = e.open.back();
+        pos = end + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string_view> includedFileName(std::string_view line) {
+    line = skipBlanks(line);
+    if (!line.starts_with('#')) return std::nullopt;
+    line = skipBlanks(line.substr(1));
+    if (!line.starts_with("include")) return std::nullopt;
+    line = skipBlanks(line.substr(7));
+    if (!line.starts_with('"')) return std::nullopt;
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos || close == 1) return std::nullopt;
+    return line.substr(1, close - 1);
+}
+
+std::string expandIncludes(std::string_view source, const std::string& fileName, const ShaderFileReader& read) {
+    Expansion e{read, {fileName}, {}, {}};
+    expand(e, source, 0);
+    if (e.overflowAt.empty()) return std::move(e.out);
+    std::string message = "#error the source of \"" + fileName + "\" expands beyond " +
+                          std::to_string(MAX_EXPANDED_SHADER_SOURCE) + " bytes";
+    if (e.overflowAt != fileName) message += " (at \"" + e.overflowAt + "\")";
+    return message + "\n";
+}
+
+}  // namespace mtl

@@ -1,0 +1,33 @@
+#pragma once
+// `#include "file"` expansion for the GLSL shader library. GLSL has no includes of its own, so
+// the library pastes the files in before compiling. Problems do not fail the lookup: they become
+// an #error line naming the file, so that the pipeline's creation fails with the reason. The
+// expansion is bounded (nesting depth, cycles, total size) because library files come from disk.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mtl {
+
+// Reads the library file of that name into text; false when there is none.
+using ShaderFileReader = std::function<bool(const std::string& name, std::string& text)>;
+
+inline constexpr int MAX_INCLUDE_DEPTH = 8;
+// The largest source of one shader, includes and all (the whole library is some 20 KB).
+inline constexpr std::size_t MAX_EXPANDED_SHADER_SOURCE = std::size_t{1} << 20;
+
+// The quoted file name when the line is an include directive: optional blanks, "#", optional
+// blanks, "include", optional blanks, then a non-empty name in double quotes; the rest of the
+// line is ignored.
+std::optional<std::string_view> includedFileName(std::string_view line);
+
+// The source with each include line replaced by the named file's text, expanded in turn.
+// fileName names the source in messages. A file that cannot be read, is nested too deep or
+// includes itself (directly or through others) gives an #error line in place of its include;
+// a result beyond MAX_EXPANDED_SHADER_SOURCE is replaced whole by one #error line.
+std::string expandIncludes(std::string_view source, const std::string& fileName, const ShaderFileReader& read);
+
+}  // namespace mtl
