@@ -19,6 +19,18 @@ QString cleanEdidText(QString text) {
     return text.trimmed();
 }
 
+QString screenDisplayName(const QString& manufacturer, const QString& model, const QString& connector) {
+    const QString maker = cleanEdidText(manufacturer);
+    const QString product = cleanEdidText(model);
+    // Some monitors repeat the maker in their model name ("Dell U2720Q" from "Dell").
+    QString name = maker.isEmpty() || product.startsWith(maker, Qt::CaseInsensitive)
+                       ? product
+                       : (product.isEmpty() ? maker : maker + QLatin1Char(' ') + product);
+    if (name.isEmpty()) return connector;
+    if (connector.isEmpty()) return name;
+    return name + QStringLiteral(" (") + connector + QLatin1Char(')');
+}
+
 Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
                     const QString& outputName) {
     QString m = cleanEdidText(manufacturer), mo = cleanEdidText(model), s = cleanEdidText(serial);
@@ -45,8 +57,7 @@ std::vector<ScreenDescription> describeScreens(QScreen* primary, const QList<QSc
         auto [it, inserted] = numbers.try_emplace(s->name(), static_cast<std::uint32_t>(numbers.size() + 1));
         ScreenDescription d;
         d.displayNumber = it->second;
-        QString model = cleanEdidText(s->model());
-        d.localizedName = (model.isEmpty() ? s->name() : model).toStdString();
+        d.localizedName = screenDisplayName(s->manufacturer(), s->model(), s->name()).toStdString();
         d.frame = flipped(s->geometry(), firstHeight);
         d.visibleFrame = flipped(s->availableGeometry(), firstHeight);
         d.uuid = displayUuidFor(s->manufacturer(), s->model(), s->serialNumber(), s->name());

@@ -19,6 +19,10 @@ QString cleanEdidText(QString text);
 Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
                     const QString& outputName);
 
+// The name a person knows the monitor by: "Maker Model (CONNECTOR)" from its EDID where it gives
+// them, the connector alone where it gives neither.
+QString screenDisplayName(const QString& manufacturer, const QString& model, const QString& connector);
+
 // Primary screen first, the others in Qt's order. Display numbers come from `numbers`, keyed by
 // output name, so an output keeps its number when it is reconnected.
 std::vector<ScreenDescription> describeScreens(QScreen* primary, const QList<QScreen*>& all,

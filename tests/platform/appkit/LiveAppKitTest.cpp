@@ -42,6 +42,25 @@ TEST(LiveScreens, EdidTextAndUuid) {
     EXPECT_EQ(a.bytes[6] >> 4, 5) << "a name-based (version 5) UUID";
 }
 
+TEST(LiveScreens, DisplayNameIsMakerAndModelWithTheConnector) {
+    struct Case {
+        const char *manufacturer, *model, *connector, *expected;
+    };
+    const Case cases[] = {
+        {"Dell", "U2720Q", "DP-1", "Dell U2720Q (DP-1)"},
+        {"DEL-", "U2720Q-", "DP-1", "DEL U2720Q (DP-1)"},        // Qt 6.4's trailing "-" goes
+        {"Dell", "DELL U2720Q", "DP-1", "DELL U2720Q (DP-1)"},   // the maker not said twice
+        {"", "U2720Q", "HDMI-2", "U2720Q (HDMI-2)"},
+        {"Dell", "", "DP-1", "Dell (DP-1)"},
+        {"", "", "DUMMY0", "DUMMY0"},
+        {"Dell", "U2720Q", "", "Dell U2720Q"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(live::screenDisplayName(c.manufacturer, c.model, c.connector).toStdString(), c.expected)
+            << c.manufacturer << "|" << c.model << "|" << c.connector;
+    }
+}
+
 TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
     auto screens = Screen::screens();
     ASSERT_FALSE(screens.empty());
@@ -52,6 +71,8 @@ TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
     EXPECT_EQ(screens[0], Screen::screens()[0]) << "the same object until the screens change";
     EXPECT_TRUE(screens[0]->uuid().has_value());
     EXPECT_EQ(displayUUID(screens[0]->displayNumber()), screens[0]->uuid());
+    EXPECT_EQ(screens[0]->localizedName(),
+              live::screenDisplayName(primary->manufacturer(), primary->model(), primary->name()).toStdString());
 }
 
 TEST_F(LiveAppKit, ScreenSignalsCoalesceIntoOneNotification) {
