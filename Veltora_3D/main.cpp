@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <csignal>
@@ -172,7 +173,9 @@ int main(int argc, char** argv) {
 
     const QString instanceName = QString("%1-%2").arg(APPLICATION_ID, qEnvironmentVariable("USER", "user"));
     if (handedToRunningInstance(instanceName)) {
-        std::fprintf(stderr, "%s is already running: its status item is shown for 5 seconds\n", APPLICATION_NAME);
+        std::fprintf(stderr, "%s is already running: %s\n", APPLICATION_NAME,
+                     QSystemTrayIcon::isSystemTrayAvailable() ? "its status item is shown for 5 seconds"
+                                                              : "its Settings window opens (there is no system tray)");
         return 0;
     }
 

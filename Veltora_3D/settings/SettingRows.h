@@ -97,6 +97,9 @@ private:
 // The hide-menu-bar-icon warning: shown while the key is on after a change seen by the row.
 inline const std::string HIDE_MENU_BAR_ICON_ALERT =
     "If you need to access the app menu, launch the app again to reveal the menu bar icon for 5 seconds.";
+// Beside the Settings window's Quit button on a desktop without a status bar.
+inline const std::string NO_STATUS_BAR_NOTE =
+    "This desktop has no system tray: launch the app again to open Settings.";
 class HideMenuBarIconAlert {
 public:
     void keyChanged(bool newValue) { showing_ = newValue; }

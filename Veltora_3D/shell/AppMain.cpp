@@ -21,6 +21,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool) {
+    if (!appkit::StatusBar::systemStatusBar().isAvailable()) {
+        openSettings();
+        return false;
+    }
     AppState& state = AppState::shared();
     state.statusItem().setVisible(true);
     std::weak_ptr<AppState> weak = state.weak_from_this();

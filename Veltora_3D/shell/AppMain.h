@@ -23,7 +23,8 @@ public:
     // Closes the About window that opened at launch and takes the resizable, then the
     // miniaturizable flag off every window.
     void applicationDidFinishLaunching();
-    // Launched again while running: shows the status item for 5 seconds.
+    // Launched again while running: shows the status item for 5 seconds; on a desktop without a
+    // status bar, where the item cannot be seen, opens the Settings window instead.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 };
 

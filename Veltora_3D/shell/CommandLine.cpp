@@ -43,7 +43,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "usage: veltora-wallpaper [--bundle DIR]\n"
            "Runs the Veltora live wallpaper on the desktop, with its status item and menu. Launched\n"
-           "again while it runs, it shows its status item for 5 seconds.\n"
+           "again while it runs, it shows its status item for 5 seconds (its Settings window when the\n"
+           "desktop has no system tray).\n"
            "  --bundle DIR  read the scenes, shaders, faces and images from DIR\n"
            "  --help        show this help and exit\n"
            "  --version     show the name and the bundle's version and exit\n";

@@ -25,6 +25,8 @@ public:
     virtual std::unique_ptr<StatusItemPeer> makeStatusItemPeer(StatusItem& item) = 0;
     // False: status items of this backend have no button.
     virtual bool statusItemsHaveButtons() { return true; }
+    // False: the desktop has no status bar (no system tray), so no status item can be seen.
+    virtual bool statusBarIsAvailable() { return true; }
 
     virtual void yieldActivation(const std::string& bundleIdentifier) = 0;
     virtual void activate() = 0;

@@ -40,6 +40,7 @@ public:
     // Status items the backend has peered, in creation order.
     std::vector<StatusItem*> statusItems() const { return statusItems_; }
     void setStatusItemsHaveButtons(bool value) { statusItemsHaveButtons_ = value; }
+    void setStatusBarAvailable(bool value) { statusBarAvailable_ = value; }
 
     std::vector<std::shared_ptr<const Screen>> screens() override { return screens_; }
     std::shared_ptr<const Screen> mainScreen() override;
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<WindowPeer> makeWindowPeer(Window& window) override;
     std::unique_ptr<StatusItemPeer> makeStatusItemPeer(StatusItem& item) override;
     bool statusItemsHaveButtons() override { return statusItemsHaveButtons_; }
+    bool statusBarIsAvailable() override { return statusBarAvailable_; }
     void yieldActivation(const std::string& bundleIdentifier) override;
     void activate() override;
     void terminate() override;
@@ -63,6 +65,7 @@ private:
     std::vector<StatusItem*> statusItems_;
     bool terminated_ = false;
     bool statusItemsHaveButtons_ = true;
+    bool statusBarAvailable_ = true;
 };
 
 }  // namespace appkit

@@ -67,6 +67,8 @@ StatusBar& StatusBar::systemStatusBar() {
     return bar;
 }
 
+bool StatusBar::isAvailable() const { return backend().statusBarIsAvailable(); }
+
 std::shared_ptr<StatusItem> StatusBar::statusItemWithLength(double length) {
     return std::make_shared<StatusItem>(length);
 }

@@ -95,6 +95,8 @@ private:
 class StatusBar {
 public:
     static StatusBar& systemStatusBar();
+    // False on a desktop without a status bar: items are made but nobody sees them.
+    bool isAvailable() const;
     std::shared_ptr<StatusItem> statusItemWithLength(double length);
 };
 

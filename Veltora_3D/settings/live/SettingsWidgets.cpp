@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
@@ -17,6 +19,8 @@
 #include "Veltora_3D/settings/About.h"
 #include "Veltora_3D/settings/SettingsScreen.h"
 #include "Veltora_3D/shell/ObservableValue.h"
+#include "Veltora_3D/shell/StatusMenuActions.h"
+#include "platform/appkit/StatusItem.h"
 #include "platform/appkit/Window.h"
 
 namespace app {
@@ -66,6 +70,19 @@ SettingsWidget::SettingsWidget(const sys::BundleInfo& bundle, sys::LoginItem& lo
         }
         pageLayout->addStretch(1);
         tabs_->addTab(page, symbolIcon(tab.symbol), qs(localized(bundle_, tab.title)));
+    }
+    // Without a status bar this window is the only way to the status menu's Quit.
+    if (!appkit::StatusBar::systemStatusBar().isAvailable()) {
+        auto* bar = new QHBoxLayout;
+        auto* note = new QLabel(qs(localized(bundle_, NO_STATUS_BAR_NOTE)));
+        note->setObjectName("noStatusBarNote");
+        note->setWordWrap(true);
+        bar->addWidget(note, 1);
+        auto* quit = new QPushButton(qs(localized(bundle_, "Quit")));
+        quit->setObjectName("quit");
+        connect(quit, &QPushButton::clicked, this, [] { terminateApp(); });
+        bar->addWidget(quit, 0, Qt::AlignVCenter);
+        outer->addLayout(bar);
     }
     auto title = [this] { setWindowTitle(tabs_->tabText(tabs_->currentIndex())); };
     connect(tabs_, &QTabWidget::currentChanged, this, title);

@@ -424,6 +424,8 @@ std::unique_ptr<StatusItemPeer> LiveBackend::makeStatusItemPeer(StatusItem& item
     return std::make_unique<LiveStatusItemPeer>(item);
 }
 
+bool LiveBackend::statusBarIsAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 void LiveBackend::yieldActivation(const std::string&) {
     // X11 has no activation hand-over between applications; activating is enough.
 }

@@ -22,6 +22,7 @@ public:
     bool screensHaveSeparateSpaces() override { return true; }
     std::unique_ptr<WindowPeer> makeWindowPeer(Window& window) override;
     std::unique_ptr<StatusItemPeer> makeStatusItemPeer(StatusItem& item) override;
+    bool statusBarIsAvailable() override;
     void yieldActivation(const std::string& bundleIdentifier) override;
     void activate() override;
     void terminate() override;

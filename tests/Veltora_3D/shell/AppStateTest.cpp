@@ -570,4 +570,39 @@ TEST_F(AppMainTest, LaunchClosesAboutAndFixesWindowFlags) {
     EXPECT_TRUE(settingsOpened) << "Settings… reaches the settings scene through the application menu";
 }
 
+TEST_F(AppMainTest, ReopenWithoutAStatusBarOpensSettingsAndLeavesTheItemAlone) {
+    struct Case {
+        bool statusBar;
+        bool hideIcon;
+        bool settingsOpened;
+        bool visibleAtOnce, visibleAfter5s;
+    };
+    const Case cases[] = {
+        {true, true, false, true, false},    // with a tray exactly as before: shown for 5 s
+        {true, false, false, true, true},
+        {false, true, true, false, false},   // no tray: the Settings window instead
+        {false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status bar " << c.statusBar << ", hidden icon " << c.hideIcon);
+        SetUp();
+        backend->setStatusBarAvailable(c.statusBar);
+        writeValue(Keys::hideMenuBarIcon, c.hideIcon);
+        int settingsOpened = 0;
+        app::AppMain main({{}, [&](AppState&) { ++settingsOpened; }});
+        main.launch();
+        state = AppState::sharedIfMade();
+        system.drain();
+        system.advance(10);  // past the start-up's own 5 s
+        ASSERT_EQ(state->statusItem().isVisible(), !c.hideIcon);
+        EXPECT_FALSE(main.appDelegate.applicationShouldHandleReopen(false));
+        system.drain();
+        EXPECT_EQ(settingsOpened, c.settingsOpened ? 1 : 0);
+        EXPECT_EQ(state->statusItem().isVisible(), c.visibleAtOnce);
+        system.advance(5);
+        EXPECT_EQ(state->statusItem().isVisible(), c.visibleAfter5s);
+        TearDown();
+    }
+}
+
 }  // namespace

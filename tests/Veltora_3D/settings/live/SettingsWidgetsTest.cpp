@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -140,6 +141,26 @@ TEST_F(SettingsWidgetsTest, EveryControlWritesItsKeyAndFollowsKeyChanges) {
     }
     auto* speed = window.findChild<QSlider*>("sceneSpeed");
     EXPECT_EQ(speed->value(), 4) << "1.5 is the fifth of eleven stops";
+}
+
+TEST_F(SettingsWidgetsTest, WithoutAStatusBarTheWindowOffersQuitAndWithOneItDoesNot) {
+    sys::BundleInfo bundle;
+    for (bool statusBar : {true, false}) {
+        SCOPED_TRACE(statusBar);
+        backend->setStatusBarAvailable(statusBar);
+        SettingsWidget window(bundle, system.loginItem());
+        auto* quit = window.findChild<QPushButton*>("quit");
+        EXPECT_EQ(quit != nullptr, !statusBar);
+        EXPECT_EQ(window.findChild<QLabel*>("noStatusBarNote") != nullptr, !statusBar);
+        if (!quit) continue;
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.width(), 480) << "the row keeps the window's width";
+        EXPECT_EQ(quit->text(), "Quit");
+        EXPECT_FALSE(backend->terminated());
+        quit->click();
+        EXPECT_TRUE(backend->terminated()) << "Quit ends the application as the menu's Quit does";
+    }
 }
 
 TEST_F(SettingsWidgetsTest, LaunchAtLoginShowsTheRealStateAfterAFailure) {
