@@ -5,6 +5,7 @@
 // launch while one runs does not start a second wallpaper: it asks the running one to show its
 // status item (the reopen event) over a local socket and exits.
 #include <QApplication>
+#include <QIcon>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -88,6 +89,17 @@ std::shared_ptr<appkit::Window> makeAboutWindow(const sys::BundleInfo& bundle) {
     return window;
 }
 
+// The application icon of the bundle's icon theme, at every size it has.
+QIcon bundleApplicationIcon(const std::filesystem::path& bundleRoot) {
+    QIcon icon;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(bundleRoot / "icons" / "hicolor", error)) {
+        const std::filesystem::path file = entry.path() / "apps" / (std::string(APPLICATION_ID) + ".png");
+        if (std::filesystem::is_regular_file(file, error)) icon.addFile(QString::fromStdString(file.string()));
+    }
+    return icon;
+}
+
 // SIGTERM and SIGINT end the event loop like "Quit": the handler only writes to a pipe, which the
 // main thread reads.
 int quitPipe[2] = {-1, -1};
@@ -169,6 +181,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);
+    QGuiApplication::setDesktopFileName(APPLICATION_ID);  // the launcher and icon share the id
     quitOnSignals(&application);
 
     const QString instanceName = QString("%1-%2").arg(APPLICATION_ID, qEnvironmentVariable("USER", "user"));
@@ -180,6 +193,7 @@ int main(int argc, char** argv) {
     }
 
     app::BundleResources::setRoot(bundleRoot);
+    QApplication::setWindowIcon(bundleApplicationIcon(bundleRoot));
     mtl::setDefaultLibraryDirectory((bundleRoot / "shaders").string());
 
     sys::live::LiveOptions options;

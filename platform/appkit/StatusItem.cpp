@@ -7,13 +7,21 @@
 
 namespace appkit {
 
-Image Image::named(const std::string& name, const std::string& resourceFolder) {
+namespace {
+std::string imageFile(const std::string& stem, const std::string& resourceFolder) {
     for (const char* extension : {".png", ".svg"}) {
-        std::filesystem::path path = std::filesystem::path(resourceFolder) / (name + extension);
+        std::filesystem::path path = std::filesystem::path(resourceFolder) / (stem + extension);
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return {name, path.string()};
+        if (std::filesystem::is_regular_file(path, error)) return path.string();
     }
-    return {name, ""};
+    return "";
+}
+}  // namespace
+
+Image Image::named(const std::string& name, const std::string& resourceFolder) {
+    Image image{name, imageFile(name, resourceFolder), ""};
+    if (!image.path.empty()) image.disabledPath = imageFile(name + "-disabled", resourceFolder);
+    return image;
 }
 
 void StatusBarButton::setImage(Image image) {

@@ -20,12 +20,15 @@ inline constexpr std::uint64_t terminationOnRemoval = 4;
 }  // namespace StatusItemBehavior
 
 // A named image of the application's bundle; `path` is the file the live backend loads (empty:
-// the backend draws a plain stand-in).
+// the backend draws a plain stand-in), `disabledPath` its drawn disabled appearance (empty: the
+// backend greys the image itself).
 struct Image {
     std::string name;
     std::string path;
+    std::string disabledPath;
     bool operator==(const Image&) const = default;
-    // Looks for <resourceFolder>/<name>.png and .svg; an image with no path when neither exists.
+    // Looks for <resourceFolder>/<name>.png and .svg, and <name>-disabled beside it; an image
+    // with no path when neither exists.
     static Image named(const std::string& name, const std::string& resourceFolder);
 };
 

@@ -1,6 +1,6 @@
 #include "tools/frames/HeadlessSceneRun.h"
+#include "tools/png/PngWriter.h"
 
-#include <png.h>
 
 #include <cstdio>
 #include <system_error>
@@ -98,31 +98,8 @@ bool writePng(const std::filesystem::path& path, const std::vector<std::uint8_t>
         if (error) *error = "image smaller than its size";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        if (error) *error = "cannot open " + path.string() + " for writing";
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    if (ok) {
-        png_init_io(png, file);
-        png_set_compression_level(png, 3);  // fast: frames are written at video rate
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);  // rows carry an alpha byte that is not written
-        for (int y = 0; y < height; ++y) {
-            png_write_row(png, rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    const bool closed = std::fclose(file) == 0;
-    if (!(ok && closed) && error) *error = "cannot write " + path.string();
-    return ok && closed;
+    // Fast: frames are written at video rate.
+    return pngfile::writeRgba(path, rgba.data(), width, height, {false, 3}, error);
 }
 
 }  // namespace frames

@@ -287,7 +287,12 @@ private:
 
 QIcon iconFor(const StatusBarButton& button) {
     QIcon icon;
-    if (!button.image().path.empty()) icon = QIcon(QString::fromStdString(button.image().path));
+    const Image& image = button.image();
+    if (button.appearsDisabled() && !image.disabledPath.empty()) {
+        icon = QIcon(QString::fromStdString(image.disabledPath));
+        if (!icon.isNull()) return icon;
+    }
+    if (!image.path.empty()) icon = QIcon(QString::fromStdString(image.path));
     if (icon.isNull()) {
         // No image file: a plain round mark, so the item can still be found and clicked.
         QPixmap pixmap(22, 22);

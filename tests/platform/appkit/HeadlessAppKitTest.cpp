@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "platform/appkit/Application.h"
 #include "platform/appkit/HeadlessBackend.h"
 #include "platform/appkit/Menu.h"
@@ -179,6 +184,46 @@ TEST_F(HeadlessAppKit, ActionThatRebuildsItsMenuIsSafe) {
     }, ""));
     menu.performActionForItemAtIndex(0);
     EXPECT_EQ(menu.numberOfItems(), 0);
+}
+
+TEST(Image, NamedFindsTheFileAndItsDisabledForm) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("appkit-image-" + std::to_string(::getpid()));
+    struct Case {
+        std::vector<const char*> files;
+        const char* path;
+        const char* disabledPath;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"Icon.png"}, "Icon.png", ""},
+        {{"Icon.svg"}, "Icon.svg", ""},
+        {{"Icon.png", "Icon.svg"}, "Icon.png", ""},  // the raster form first
+        {{"Icon.png", "Icon-disabled.png"}, "Icon.png", "Icon-disabled.png"},
+        {{"Icon.png", "Icon-disabled.svg"}, "Icon.png", "Icon-disabled.svg"},
+        {{"Icon-disabled.png"}, "", ""},  // a disabled form alone is no image
+        {{"Icon.png/"}, "", ""},          // a folder of that name is not a file
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string names;
+        for (const char* f : c.files) {
+            names += std::string(f) + " ";
+            const std::string file = f;
+            if (file.back() == '/') {
+                fs::create_directories(folder / file);
+            } else {
+                std::ofstream(folder / file) << "image";
+            }
+        }
+        SCOPED_TRACE(names);
+        const Image image = Image::named("Icon", folder.string());
+        EXPECT_EQ(image.name, "Icon");
+        EXPECT_EQ(image.path, *c.path ? (folder / c.path).string() : "");
+        EXPECT_EQ(image.disabledPath, *c.disabledPath ? (folder / c.disabledPath).string() : "");
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(HeadlessAppKit, StatusItemStateAndUserRemoval) {
