@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, then configures, builds and runs the whole test suite twice: in the CI
-# preset (warnings are errors) and in the sanitizer preset (AddressSanitizer + UBSan).
+# preset (warnings are errors) and in the sanitizer preset (AddressSanitizer + UBSan). Then builds
+# the fuzz targets with clang and runs each briefly (preset fuzz).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,7 +9,7 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc)
 status=0
-for preset in ci asan; do
+for preset in ci asan fuzz; do
   echo "=== preset $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -20,6 +20,8 @@ packages=(
   dbus dbus-daemon python3-dbusmock
   # run.sh on a machine without a display: the screenshot of the virtual display
   imagemagick
+  # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
+  clang-15 libfuzzer-15-dev llvm-15
   # the clock's free stand-in faces, copied into the bundle at build time
   fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
   fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki

@@ -28,17 +28,17 @@ public:
 protected:
     bool uploadRegion(const Region& r, std::size_t level, std::size_t slice, const void* bytes,
                       std::size_t bytesPerRow, std::string*) override {
-        auto [base, pitch] = image(level, slice);
-        forRows(r, pitch, [&](std::size_t row, std::size_t at, std::size_t n) {
-            std::memcpy(base + at, static_cast<const std::byte*>(bytes) + row * bytesPerRow, n);
+        const ImageRows image = rows(level, slice);
+        forRows(r, image.pitch, [&](std::size_t row, std::size_t at, std::size_t n) {
+            std::memcpy(image.base + at, static_cast<const std::byte*>(bytes) + row * bytesPerRow, n);
         });
         return true;
     }
     bool readRegion(void* bytes, std::size_t bytesPerRow, const Region& r, std::size_t level, std::size_t slice,
                     std::string*) const override {
-        auto [base, pitch] = const_cast<NullTexture*>(this)->image(level, slice);
-        forRows(r, pitch, [&](std::size_t row, std::size_t at, std::size_t n) {
-            std::memcpy(static_cast<std::byte*>(bytes) + row * bytesPerRow, base + at, n);
+        const ImageRows image = const_cast<NullTexture*>(this)->rows(level, slice);
+        forRows(r, image.pitch, [&](std::size_t row, std::size_t at, std::size_t n) {
+            std::memcpy(static_cast<std::byte*>(bytes) + row * bytesPerRow, image.base + at, n);
         });
         return true;
     }
@@ -48,7 +48,12 @@ private:
         const std::size_t bh = pixelFormatInfo(pixelFormat()).blockHeight;
         return (levelHeight(level) + bh - 1) / bh;
     }
-    std::pair<std::byte*, std::size_t> image(std::size_t level, std::size_t slice) {
+    // A plain struct, not a pair taken apart: lambdas may not capture structured bindings in clang 15.
+    struct ImageRows {
+        std::byte* base;
+        std::size_t pitch;
+    };
+    ImageRows rows(std::size_t level, std::size_t slice) {
         if (buffer()) return {static_cast<std::byte*>(buffer()->contents()) + bufferOffset(), bufferBytesPerRow()};
         return {images_[slice * mipmapLevelCount() + level].data(), tightBytesPerRow(level)};
     }
