@@ -1,6 +1,9 @@
 // The About window's texts: the name and version lines from the bundle's information values
 // (with their fallbacks) and the credits rows as inline Markdown with links, each text looked up
 // in the bundle's string table. Links are composed after the lookup so translators see plain texts.
+// The credits say what this build holds: generated meshes, textures and icons (no link, they are
+// the project's own), the clock's faces by Debian package with the homepages and licences the
+// packages state.
 #pragma once
 
 #include <string>
@@ -29,6 +32,18 @@ struct AboutContent {
 };
 
 AboutContent aboutContent(const sys::BundleInfo& bundle);
+
+// The clock's faces as their Debian packages state them: homepage and licence.
+enum class FontLicence { openFont, gpl3, authorsOwn };
+struct FontCredit {
+    const char* face;
+    const char* package;
+    const char* homepage;
+    FontLicence licence;
+};
+const std::vector<FontCredit>& fontCredits();
+// The toolkit's homepage as its package states it.
+inline const std::string QT_HOMEPAGE = "https://www.qt.io/developers/";
 
 // The "AboutIcon" image file of the bundle's resources; empty when there is none.
 std::string aboutIconPath();
