@@ -282,6 +282,18 @@ Image radialSprite(int size, float falloff) {
     });
 }
 
+Image pointLight(int size) {
+    // A light seen from afar: a saturated core a sixth of the sprite across (the point-size
+    // uniform's width), a halo falling off around it, nothing at the rim.
+    return paint(size, size, [](float u, float v) {
+        const float r = 2.0f * std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
+        const float core = 1.0f - smooth(0.12f, 0.2f, r);
+        const float halo = 0.55f * std::exp(-r * r * 9.0f) + 0.12f * std::exp(-r * 4.0f);
+        const float k = std::min(1.0f, core + halo * (1.0f - smooth(0.75f, 1.0f, r)));
+        return Rgba{k, k, k, 1};
+    });
+}
+
 Rgba environment(const std::array<float, 3>& w) {
     // Night sky above, the lit shore all around the horizon, dark water below.
     const float len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
@@ -322,7 +334,7 @@ void writeSceneTextures(const std::filesystem::path& sceneRoot, unsigned threads
     const Image atlas = neonAtlas();
     writeAstcMips(dir, "neon", atlas, 9, fine);
     writeAstcMips(dir, "flare", radialSprite(8, 2.5f), 3, fine);
-    writeAstc(dir, "dust", radialSprite(16, 3.0f), fine);
+    writeAstc(dir, "dust", pointLight(64), fine);
     writeAstcMips(dir, "neon2", neonGlow(atlas), 5, fine);
 }
 
