@@ -2,6 +2,7 @@
 #include "Common.glsl"
 
 VARYING float vDistance;
+VARYING vec3 vRay;
 flat VARYING vec2 vFogRange;
 
 #ifdef VERTEX_SHADER
@@ -11,6 +12,7 @@ VERTEX_BYTES(3) uniform FogEnd { float uFogEnd; };
 void vertexShaderColorFog() {
     gl_Position = uMvp * vec4(aPosition, 1.0);
     vDistance = gl_Position.w;
+    vRay = aPosition - eyeInModel(uMvp);
     vFogRange = vec2(uFogStart, uFogEnd);
 }
 #endif
@@ -21,6 +23,6 @@ FRAGMENT_BYTES(1) uniform FogBytes { uvec2 uFogColor; };
 FRAGMENT_COLOR vec4 fragColor;
 void fragmentShaderColorFog() {
     vec3 fog = mtlHalf3(uFogColor);
-    fragColor = vec4(mix(mtlHalf3(uColor), fog, fogAmount(vDistance, vFogRange.x, vFogRange.y)), 1.0);
+    fragColor = vec4(mix(mtlHalf3(uColor), fog, fogAmount(vDistance, vFogRange.x, vFogRange.y) * horizonHaze(vRay)), 1.0);
 }
 #endif

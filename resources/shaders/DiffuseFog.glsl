@@ -2,6 +2,7 @@
 #include "TexturedVertex.glsl"
 
 VARYING float vDistance;
+VARYING vec3 vRay;
 flat VARYING vec2 vFogRange;
 
 #ifdef VERTEX_SHADER
@@ -10,6 +11,7 @@ VERTEX_BYTES(3) uniform FogEnd { float uFogEnd; };
 void vertexShaderDiffuseFog() {
     texturedVertex();
     vDistance = gl_Position.w;
+    vRay = aPosition - eyeInModel(uMvp);
     vFogRange = vec2(uFogStart, uFogEnd);
 }
 #endif
@@ -21,6 +23,6 @@ FRAGMENT_COLOR vec4 fragColor;
 void fragmentShaderDiffuseFog() {
     vec3 fog = mtlHalf3(uFogColor);
     vec3 color = texture(uTexture, vUv).rgb;
-    fragColor = vec4(mix(color, fog, fogAmount(vDistance, vFogRange.x, vFogRange.y)), 1.0);
+    fragColor = vec4(mix(color, fog, fogAmount(vDistance, vFogRange.x, vFogRange.y) * horizonHaze(vRay)), 1.0);
 }
 #endif

@@ -36,15 +36,26 @@ Rgba mix(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-// Night sky colour by elevation in degrees: city haze at the horizon, deep blue above.
-Rgba skyColor(float elevation) {
-    const Rgba haze{0.150f, 0.138f, 0.140f, 1};
-    const Rgba low{0.055f, 0.062f, 0.098f, 1};
-    const Rgba high{0.006f, 0.016f, 0.045f, 1};
-    if (elevation <= 0) return mix(haze, Rgba{0.11f, 0.105f, 0.108f, 1}, smooth(0, -10, elevation));
-    const Rgba c = mix(low, high, smooth(4, 45, elevation));
-    return mix(c, haze, std::exp(-elevation / 6.0f));
+// The scene's fog colour: the sky meets it at the horizon.
+constexpr Rgba kFog{0.145f, 0.137f, 0.141f, 1};
+
+// The night sky without the city's glow: deep blue, darker towards the zenith. The distant blocks'
+// walls are about its low colour, so that a fogged block and the sky behind it agree.
+Rgba nightSky(float elevation) {
+    const Rgba low{0.018f, 0.024f, 0.048f, 1};
+    const Rgba high{0.004f, 0.009f, 0.03f, 1};
+    return mix(low, high, smooth(10, 70, elevation));
 }
+
+// The glow of the city: the share of fog colour in the sky at an elevation, as the fog shaders
+// thin their fog with the height of the view ray (exp of -10 times its slope).
+float horizonHaze(float elevation) {
+    if (elevation <= 0) return 1.0f;
+    return std::exp(-10.0f * std::tan(std::min(elevation, 89.0f) * kPi / 180.0f));
+}
+
+// Night sky colour by elevation in degrees: the fog colour at and below the horizon, darkening upwards.
+Rgba skyColor(float elevation) { return mix(nightSky(elevation), kFog, horizonHaze(elevation)); }
 
 Image skyTexture() {
     return paint(16, 256, [](float, float v) {
@@ -146,19 +157,20 @@ Image facadeEmission() {
 }
 
 Image distantTexture() {
-    // 32 x 32 bays of 8 texels; lit windows already coloured, the scene draws it unlit.
+    // 32 x 32 bays of 8 texels, drawn unlit: walls about as dark as the sky above the glow, and a
+    // few faint windows scattered over them, more on some storeys than on others.
     return paint(256, 256, [](float u, float v) {
         const float x = u * 32, y = v * 32;
         const int cx = static_cast<int>(x), cy = static_cast<int>(y);
         const float fx = x - static_cast<float>(cx), fy = y - static_cast<float>(cy);
         const bool pane = fx > 0.2f && fx < 0.8f && fy > 0.3f && fy < 0.8f;
-        const Rgba wall{0.045f, 0.045f, 0.055f, 1};
+        const Rgba wall = nightSky(0);
         if (!pane) return wall;
         const float lit = hash01(cx, cy, 31);
         const float storey = hash01(cy, 0, 32);
-        if (lit > 0.15f + 0.4f * storey) return Rgba{0.03f, 0.035f, 0.045f, 1};
-        const float k = 0.45f + 0.45f * hash01(cx, cy, 33);
-        return Rgba{1.0f * k, 0.78f * k, 0.5f * k, 1};
+        if (lit > 0.04f + 0.12f * storey * storey) return Rgba{wall.r * 0.8f, wall.g * 0.8f, wall.b * 0.8f, 1};
+        const float k = 0.18f + 0.22f * hash01(cx, cy, 33);
+        return Rgba{1.0f * k, 0.8f * k, 0.55f * k, 1};
     });
 }
 
