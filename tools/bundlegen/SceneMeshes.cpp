@@ -145,28 +145,92 @@ void writeRedLights(const std::filesystem::path& dir, const City& city) {
     m.write(dir, "red-lights");
 }
 
+// Smooth value noise in [0, 1] on a lattice of `cell` world units.
+float valueNoise(float x, float y, float cell, std::uint32_t salt) {
+    const float gx = x / cell, gy = y / cell;
+    const float fx0 = std::floor(gx), fy0 = std::floor(gy);
+    const float fx = gx - fx0, fy = gy - fy0;
+    const auto corner = [&](int dx, int dy) {
+        const auto ix = static_cast<std::uint32_t>(static_cast<std::int32_t>(fx0) + dx + 4096);
+        const auto iy = static_cast<std::uint32_t>(static_cast<std::int32_t>(fy0) + dy + 4096);
+        std::uint32_t h = ix * 0x8DA6B343u ^ iy * 0xD8163841u ^ salt * 0xCB1AB31Fu;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 13;
+        return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+    };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float top = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * sx;
+    const float bottom = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+float distanceToBuildings(const City& city, float x, float y) {
+    float best = 1e9f;
+    for (const Building& b : city.buildings) {
+        const Box& f = b.parts.front();
+        const float dx = std::max({f.x0 - x, 0.0f, x - f.x1}), dy = std::max({f.y0 - y, 0.0f, y - f.y1});
+        best = std::min(best, std::sqrt(dx * dx + dy * dy));
+    }
+    return best;
+}
+
+// Ground height of an island at a point `inside` world units in from its shore: a beach rising from
+// the water, flat ground where the blocks stand, hills in the open parts away from the blocks and
+// the camera paths (which fly as low as 24).
+float groundHeight(const City& city, float x, float y, float inside) {
+    float h = 0.4f + 2.2f * std::clamp(inside / 10.0f, 0.0f, 1.0f);
+    const auto step = [](float e0, float e1, float v) {
+        const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+        return t * t * (3 - 2 * t);
+    };
+    const float open = step(8, 70, distanceToBuildings(city, x, y)) * step(16, 60, inside);
+    const float low = step(40, 160, distanceToEyePaths(x, y));
+    const float hills = valueNoise(x, y, 110, 1) * 0.7f + valueNoise(x, y, 37, 2) * 0.3f;
+    h += open * (2.0f + (4.0f + 10.0f * low) * hills);
+    return h + 0.8f * valueNoise(x, y, 19, 3);
+}
+
 void writeIslands(const std::filesystem::path& dir, const City& city) {
+    // Each island a polar grid from a skirt under the water in to its middle; the ground shader
+    // tells the beach from the rest by height, and shades the relief by the facets' slopes.
     MeshWriter m(color16::stride);
     constexpr int kShore = 72;
+    constexpr int kRings = 12;
     for (const Island& island : city.islands) {
+        std::vector<std::vector<std::uint16_t>> rings;
+        for (int ring = -1; ring < kRings; ++ring) {
+            std::vector<std::uint16_t> row;
+            for (int k = 0; k < kShore; ++k) {
+                const float a = 2 * kPi * static_cast<float>(k) / kShore;
+                const float r = island.shore(a);
+                float inside, z;
+                if (ring < 0) {
+                    inside = -8.0f;
+                    z = -5.0f;
+                } else {
+                    // Denser rings at the shore, where the beach and the slope change quickly.
+                    const float t = static_cast<float>(ring) / kRings;
+                    inside = r * t * t;
+                    z = 0;
+                }
+                const float x = island.cx + (r - inside) * std::cos(a), y = island.cy + (r - inside) * std::sin(a);
+                if (ring >= 0) z = ring == 0 ? 0.35f : groundHeight(city, x, y, inside);
+                row.push_back(m.beginVertex());
+                m.half3(color16::pos, x * kMesh, y * kMesh, z * kMesh);
+            }
+            rings.push_back(std::move(row));
+        }
         const std::uint16_t centre = m.beginVertex();
-        m.half3(color16::pos, island.cx * kMesh, island.cy * kMesh, 3.0f * kMesh);
-        std::vector<std::uint16_t> top, bottom;
-        for (int k = 0; k < kShore; ++k) {
-            const float a = 2 * kPi * static_cast<float>(k) / kShore;
-            const float r = island.shore(a);
-            const float x = island.cx + r * std::cos(a), y = island.cy + r * std::sin(a);
-            top.push_back(m.beginVertex());
-            m.half3(color16::pos, x * kMesh, y * kMesh, 2.0f * kMesh);
-            bottom.push_back(m.beginVertex());
-            m.half3(color16::pos, (island.cx + (r + 6) * std::cos(a)) * kMesh,
-                    (island.cy + (r + 6) * std::sin(a)) * kMesh, -6.0f * kMesh);
+        m.half3(color16::pos, island.cx * kMesh, island.cy * kMesh,
+                groundHeight(city, island.cx, island.cy, island.radius) * kMesh);
+        for (std::size_t ring = 0; ring + 1 < rings.size(); ++ring) {
+            for (int k = 0; k < kShore; ++k) {
+                const int n = (k + 1) % kShore;
+                m.quad(rings[ring][k], rings[ring][n], rings[ring + 1][n], rings[ring + 1][k]);
+            }
         }
-        for (int k = 0; k < kShore; ++k) {
-            const int n = (k + 1) % kShore;
-            m.triangle(centre, top[k], top[n]);
-            m.quad(bottom[k], bottom[n], top[n], top[k]);
-        }
+        for (int k = 0; k < kShore; ++k) m.triangle(centre, rings.back()[k], rings.back()[(k + 1) % kShore]);
     }
     m.write(dir, "islands");
 }
@@ -216,29 +280,39 @@ void writeSky(const std::filesystem::path& dir) {
 }
 
 void writeStars(const std::filesystem::path& dir) {
-    // Small quads facing the centre; the draw scales the mesh by 0.055.
+    // Small discs facing the centre (a 12-sided fan each, so they stay round however large the
+    // screen draws them); the draw scales the mesh by 0.055. At 1080p a pixel spans about 5.3
+    // units at this distance: about half the stars are little more than a pixel across (their edge
+    // coverage dims them), the others two to six pixels.
     MeshWriter m(float3::stride);
     Rng rng(0x5EED0003);
     constexpr float kScale = 1.0f / 0.055f;
     constexpr float kRadius = 13000.0f;
-    for (int s = 0; s < 1600; ++s) {
+    constexpr int kSides = 12;
+    for (int s = 0; s < 2200; ++s) {
         const float z = rng.range(0.05f, 0.98f);
         const float a = rng.range(0, 2 * kPi);
         const float rxy = std::sqrt(1 - z * z);
         const V3 dirv = {rxy * std::cos(a), rxy * std::sin(a), z};
         const V3 right = normalized(cross(dirv, {0, 0, 1}));
         const V3 up = cross(right, dirv);
-        const float bright = rng.uniform();
-        const float half = (6.0f + 12.0f * bright * bright * bright) * kScale;
+        const float kind = rng.uniform();
+        const float size = kind < 0.55f ? rng.range(3.4f, 4.4f)
+                         : kind < 0.85f ? rng.range(6.0f, 8.0f)
+                         : kind < 0.97f ? rng.range(9.5f, 12.0f)
+                                        : rng.range(13.5f, 16.0f);
+        const float radius = size * kScale;
         const V3 c = dirv * (kRadius * kScale);
-        const V3 corners[4] = {c - right * half - up * half, c + right * half - up * half, c + right * half + up * half,
-                               c - right * half + up * half};
-        std::uint16_t idx[4];
-        for (int k = 0; k < 4; ++k) {
-            idx[k] = m.beginVertex();
-            m.float3(float3::pos, corners[k].x, corners[k].y, corners[k].z);
+        const std::uint16_t centre = m.beginVertex();
+        m.float3(float3::pos, c.x, c.y, c.z);
+        std::uint16_t rim[kSides];
+        for (int k = 0; k < kSides; ++k) {
+            const float t = 2 * kPi * static_cast<float>(k) / kSides;
+            const V3 p = c + right * (radius * std::cos(t)) + up * (radius * std::sin(t));
+            rim[k] = m.beginVertex();
+            m.float3(float3::pos, p.x, p.y, p.z);
         }
-        m.quad(idx[0], idx[1], idx[2], idx[3]);
+        for (int k = 0; k < kSides; ++k) m.triangle(centre, rim[k], rim[(k + 1) % kSides]);
     }
     m.write(dir, "stars");
 }
