@@ -67,17 +67,23 @@ class Occluders {
 public:
     Occluders() {
         triangles_ = meshTriangles("building-1", 16);
+        nearCount_ = triangles_.size();
         for (bool turned : {false, true}) {
             auto ring = meshTriangles("buildings-distant", 8, turned);
             triangles_.insert(triangles_.end(), ring.begin(), ring.end());
         }
     }
-    bool empty() const { return triangles_.empty(); }
+    bool empty() const { return triangles_.empty() || nearCount_ == triangles_.size(); }
 
-    // Whether a triangle lies on the segment from `from` along `dir` (not normalised) before
-    // `from` + dir * limit.
-    bool blocked(P3 from, P3 dir, float limit = 1.0f) const {
-        for (const auto& t : triangles_) {
+    struct Hit {
+        float along;   // in units of the direction's length
+        bool distant;  // one of the distant ring's blocks
+    };
+    // The first triangle met from `from` along `dir` (not normalised) before `from` + dir * limit.
+    std::optional<Hit> first(P3 from, P3 dir, float limit = 1e9f) const {
+        std::optional<Hit> best;
+        for (std::size_t i = 0; i < triangles_.size(); ++i) {
+            const auto& t = triangles_[i];
             const P3 e1 = sub(t[1], t[0]), e2 = sub(t[2], t[0]);
             const P3 p = crossP(dir, e2);
             const float det = dotP(e1, p);
@@ -90,13 +96,15 @@ public:
             const float v = dotP(dir, q) * inv;
             if (v < 0 || u + v > 1) continue;
             const float along = dotP(e2, q) * inv;
-            if (along > 1e-4f && along < limit) return true;
+            if (along > 1e-4f && along < limit && (!best || along < best->along)) best = Hit{along, i >= nearCount_};
         }
-        return false;
+        return best;
     }
+    bool blocked(P3 from, P3 dir, float limit = 1.0f) const { return first(from, dir, limit).has_value(); }
 
 private:
     std::vector<std::array<P3, 3>> triangles_;
+    std::size_t nearCount_ = 0;
 };
 
 struct Pixel {
@@ -152,6 +160,16 @@ struct Frame {
                 if (d >= r0 && d < r1 && inside(x, y)) values.push_back(luma(x, y));
             }
         }
+        if (values.empty()) return 0;
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    }
+    // Median luma of the rectangle of (2 rx + 1) x (2 ry + 1) pixels around a pixel.
+    float stripMedian(int cx, int cy, int rx, int ry) const {
+        std::vector<float> values;
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x)
+                if (inside(x, y)) values.push_back(luma(x, y));
         if (values.empty()) return 0;
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
         return values[values.size() / 2];
