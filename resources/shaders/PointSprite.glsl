@@ -1,6 +1,6 @@
-// Shared by both point-sprite shaders: size at vertex bytes 2, sprite texture and colour; the
-// sprite is the texture under a round soft mask, so it stays round whatever the texture holds,
-// with a small bright core so that even a few pixels read as a light.
+// Shared by both point-sprite shaders: size at vertex bytes 2, sprite texture and colour. The
+// rooftop lights' look: the texture under a round soft mask, so it stays round whatever the
+// texture holds, with a small bright core so that even a few pixels read as a light.
 #include "Common.glsl"
 
 #ifdef VERTEX_SHADER
