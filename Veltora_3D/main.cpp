@@ -224,6 +224,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "GPU not available: %s\n", error.c_str());
             std::exit(EXIT_FAILURE);
         }
+        static bool told = false;
+        if (!told && view->device() && view->device()->isSoftwareRenderer()) {
+            told = true;
+            std::fprintf(stderr, "The OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU and costs much CPU time\n",
+                         view->device()->name().c_str());
+        }
         return view;
     });
 

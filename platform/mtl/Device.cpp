@@ -155,6 +155,20 @@ void Device::reportMisuse(const std::string& message) {
     }
 }
 
+bool Device::setGpuStatistics(GpuStatistics level, std::string* error) {
+    if (level == GpuStatistics::Off) {
+        gpuStatistics_ = level;
+        return true;
+    }
+    setError(error, "this device cannot count GPU work");
+    return false;
+}
+
+bool Device::readGpuStatistics(std::vector<PassStatistics>&, std::string* error) {
+    setError(error, "no GPU work was counted");
+    return false;
+}
+
 std::shared_ptr<CommandQueue> Device::newCommandQueue() { return std::make_shared<CommandQueue>(shared_from_this()); }
 
 std::shared_ptr<Buffer> Device::newBuffer(std::size_t length, std::uint32_t options, std::string* error) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mtl/CommandBuffer.h"
 #include "platform/mtl/Descriptors.h"
@@ -27,6 +28,21 @@ struct DeviceCounters {
     std::uint64_t skippedCalls = 0; // state changes the backend's state shadow found redundant
 };
 
+// What the GPU did for one draw or one render pass, counted with queries.
+struct DrawStatistics {
+    std::uint64_t fragmentShaderInvocations = 0;
+    std::uint64_t samplesPassed = 0;  // samples that passed the depth test (every sample written without depth)
+};
+struct PassStatistics : DrawStatistics {
+    std::string label;  // the encoder's
+    std::size_t width = 0, height = 0, sampleCount = 0;  // colour attachment 0 (else depth)
+    bool resolves = false;  // colour ends with a multisample resolve
+    std::uint64_t draws = 0;
+    std::vector<DrawStatistics> perDraw;  // in draw order, with GpuStatistics::Draws only
+};
+// Queries cost GPU time and make the reader wait, so they are off unless asked for.
+enum class GpuStatistics { Off, Passes, Draws };
+
 class Device : public std::enable_shared_from_this<Device> {
 public:
     virtual ~Device() = default;
@@ -37,6 +53,9 @@ public:
     virtual std::string name() const = 0;
     // True for the null backend.
     virtual bool isNull() const = 0;
+    // True when the renderer draws on the CPU (Mesa's llvmpipe, softpipe, swrast): every pixel
+    // then costs CPU time.
+    virtual bool isSoftwareRenderer() const { return false; }
     // Distinguishes the objects of this device from another's.
     std::uint64_t id() const { return id_; }
 
@@ -81,6 +100,17 @@ public:
 
     virtual DeviceCounters counters() const = 0;
 
+    // Counts fragment-shader invocations and samples passed per pass (and per draw) of the command
+    // buffers committed from now on. False with the reason where the backend cannot count (the null
+    // device; gl without GL_ARB_pipeline_statistics_query); Off always succeeds.
+    virtual bool setGpuStatistics(GpuStatistics level, std::string* error = nullptr);
+    GpuStatistics gpuStatistics() const { return gpuStatistics_; }
+    // The statistics of the latest command buffer committed while counting, one entry per pass that
+    // ran, waiting for the GPU to finish it; false when nothing was counted. Reuses the entries.
+    virtual bool readGpuStatistics(std::vector<PassStatistics>& passes, std::string* error = nullptr);
+    // Returns once the GPU has finished every committed command buffer.
+    virtual void waitUntilIdle() {}
+
     // For CommandBuffer: replays a committed buffer.
     virtual void execute(const CommandBuffer& commandBuffer) = 0;
     // Writes a misuse message to stderr (the first 20 per device, then a count).
@@ -96,6 +126,8 @@ protected:
                                                                      std::string* error) = 0;
     virtual std::shared_ptr<RenderPipelineState> makeRenderPipelineState(const RenderPipelineDescriptor& descriptor,
                                                                          std::string* error) = 0;
+
+    GpuStatistics gpuStatistics_ = GpuStatistics::Off;
 
 private:
     std::uint64_t id_;

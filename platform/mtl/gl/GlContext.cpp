@@ -162,6 +162,7 @@ bool GlContext::readCapabilities(std::string* error) {
     astc_ = epoxy_has_gl_extension("GL_KHR_texture_compression_astc_ldr") && !(noAstc && *noAstc && *noAstc != '0');
     anisotropy_ = epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    pipelineStatistics_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     uniformAlignment_ = static_cast<std::size_t>(alignment < 16 ? 16 : alignment);

@@ -24,6 +24,7 @@ public:
     const std::string& version() const { return version_; }
     bool hasAstc() const { return astc_; }
     bool hasAnisotropy() const { return anisotropy_; }
+    bool hasPipelineStatistics() const { return pipelineStatistics_; }
     std::size_t uniformAlignment() const { return uniformAlignment_; }
 
 private:
@@ -36,6 +37,7 @@ private:
     std::string version_;
     bool astc_ = false;
     bool anisotropy_ = false;
+    bool pipelineStatistics_ = false;
     std::size_t uniformAlignment_ = 256;
 };
 

@@ -48,18 +48,39 @@ public:
         core_->makeCurrent();
         core_->resetState();
     }
-    ~GlDevice() override { core_->makeCurrent(); }
+    ~GlDevice() override {
+        core_->makeCurrent();
+        for (const auto* pool : {&passQueries_, &drawQueries_}) {
+            for (const QueryPair& q : *pool) {
+                glDeleteQueries(1, &q.invocations);
+                glDeleteQueries(1, &q.samples);
+            }
+        }
+    }
 
     std::string name() const override {
         return core_->context->renderer() + ", OpenGL " + core_->context->version();
     }
     bool isNull() const override { return false; }
+    bool isSoftwareRenderer() const override {
+        const std::string& r = core_->context->renderer();
+        for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+            if (r.find(name) != std::string::npos) return true;
+        }
+        return false;
+    }
     bool supportsCompressedAstc() const override { return core_->context->hasAstc(); }
     DeviceCounters counters() const override { return core_->counters; }
 
     bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
                         std::string* error) override;
     void execute(const CommandBuffer& commandBuffer) override;
+    bool setGpuStatistics(GpuStatistics level, std::string* error) override;
+    bool readGpuStatistics(std::vector<PassStatistics>& passes, std::string* error) override;
+    void waitUntilIdle() override {
+        core_->makeCurrent();
+        glFinish();
+    }
 
 protected:
     std::shared_ptr<Buffer> makeBuffer(const void* bytes, std::size_t length, StorageMode mode,
@@ -121,11 +142,96 @@ private:
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
 
+    // Statistics queries, reused from buffer to buffer; counted_ describes the latest counted buffer.
+    struct QueryPair {
+        GLuint invocations = 0, samples = 0;
+    };
+    struct CountedPass {
+        PassStatistics pass;  // label, size and draws; the results are read from the queries
+        bool perDraw = false;
+        std::size_t passQuery = 0, firstDrawQuery = 0, drawQueries = 0;
+    };
+    const QueryPair& query(std::vector<QueryPair>& pool, std::size_t index);
+    static void beginQueries(const QueryPair& q) {
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, q.invocations);
+        glBeginQuery(GL_SAMPLES_PASSED, q.samples);
+    }
+    static void endQueries() {
+        glEndQuery(GL_SAMPLES_PASSED);
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    }
+    static DrawStatistics results(const QueryPair& q);
+
     std::shared_ptr<GlCore> core_;
     bool adopted_;
     bool warnedAstc_ = false;
     std::vector<std::size_t> ringOffsets_;  // per call of the buffer being replayed
+    std::vector<QueryPair> passQueries_, drawQueries_;
+    std::vector<CountedPass> counted_;
+    std::size_t countedCount_ = 0, drawQueriesUsed_ = 0;
+    bool countedValid_ = false;
 };
+
+bool GlDevice::setGpuStatistics(GpuStatistics level, std::string* error) {
+    if (level != GpuStatistics::Off && !core_->context->hasPipelineStatistics()) {
+        setError(error, "this OpenGL context has no GL_ARB_pipeline_statistics_query: GPU work cannot be counted");
+        return false;
+    }
+    gpuStatistics_ = level;
+    return true;
+}
+
+const GlDevice::QueryPair& GlDevice::query(std::vector<QueryPair>& pool, std::size_t index) {
+    while (pool.size() <= index) {
+        QueryPair q;
+        // Generated, not created: Mesa's glCreateQueries refuses the statistics targets.
+        glGenQueries(1, &q.invocations);
+        glGenQueries(1, &q.samples);
+        pool.push_back(q);
+    }
+    return pool[index];
+}
+
+DrawStatistics GlDevice::results(const QueryPair& q) {
+    DrawStatistics r;
+    GLuint64 value = 0;
+    glGetQueryObjectui64v(q.invocations, GL_QUERY_RESULT, &value);
+    r.fragmentShaderInvocations = value;
+    glGetQueryObjectui64v(q.samples, GL_QUERY_RESULT, &value);
+    r.samplesPassed = value;
+    return r;
+}
+
+bool GlDevice::readGpuStatistics(std::vector<PassStatistics>& passes, std::string* error) {
+    if (!countedValid_) {
+        setError(error, "no command buffer was committed while GPU work was counted");
+        return false;
+    }
+    core_->makeCurrent();
+    passes.resize(countedCount_);
+    for (std::size_t i = 0; i < countedCount_; ++i) {
+        const CountedPass& counted = counted_[i];
+        PassStatistics& out = passes[i];
+        out.label = counted.pass.label;
+        out.width = counted.pass.width;
+        out.height = counted.pass.height;
+        out.sampleCount = counted.pass.sampleCount;
+        out.resolves = counted.pass.resolves;
+        out.draws = counted.pass.draws;
+        out.perDraw.resize(counted.perDraw ? counted.drawQueries : 0);
+        if (!counted.perDraw) {
+            static_cast<DrawStatistics&>(out) = results(passQueries_[counted.passQuery]);
+            continue;
+        }
+        out.fragmentShaderInvocations = out.samplesPassed = 0;
+        for (std::size_t k = 0; k < counted.drawQueries; ++k) {
+            out.perDraw[k] = results(drawQueries_[counted.firstDrawQuery + k]);
+            out.fragmentShaderInvocations += out.perDraw[k].fragmentShaderInvocations;
+            out.samplesPassed += out.perDraw[k].samplesPassed;
+        }
+    }
+    return true;
+}
 
 std::pair<std::size_t, std::size_t> GlDevice::stageBytes(const CommandBuffer& commandBuffer) {
     const auto calls = commandBuffer.calls();
@@ -158,6 +264,10 @@ void GlDevice::execute(const CommandBuffer& commandBuffer) {
     if (adopted_) core_->resetState();
     ++core_->counters.commits;
     const auto [begin, end] = stageBytes(commandBuffer);
+    if (gpuStatistics_ != GpuStatistics::Off) {
+        countedCount_ = drawQueriesUsed_ = 0;
+        countedValid_ = true;
+    }
     for (const RecordedPass& pass : commandBuffer.passes()) executePass(commandBuffer, pass);
     // The fence follows the draws that read the bytes: the range is free once they are done.
     core_->fenceBytes(begin, end);
@@ -204,6 +314,38 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
         ++c.counters.apiCalls;
     }
 
+    // Counting covers the draws: clears and resolves are not the shaders' work.
+    CountedPass* counted = nullptr;
+    if (gpuStatistics_ != GpuStatistics::Off) {
+        if (counted_.size() <= countedCount_) counted_.resize(countedCount_ + 1);
+        counted = &counted_[countedCount_];
+        counted->pass.label = pass.label;
+        counted->pass.width = static_cast<std::size_t>(w);
+        counted->pass.height = static_cast<std::size_t>(h);
+        counted->pass.sampleCount = sized.sampleCount();
+        counted->pass.resolves = colour && (ca.storeAction == StoreAction::MultisampleResolve ||
+                                            ca.storeAction == StoreAction::StoreAndMultisampleResolve);
+        counted->pass.draws = 0;
+        counted->perDraw = gpuStatistics_ == GpuStatistics::Draws;
+        counted->passQuery = countedCount_;
+        counted->firstDrawQuery = drawQueriesUsed_;
+        counted->drawQueries = 0;
+        ++countedCount_;
+        if (!counted->perDraw) beginQueries(query(passQueries_, counted->passQuery));
+    }
+    // Around one draw call when counting per draw.
+    auto drawQuery = [&](auto&& draw) {
+        if (counted) ++counted->pass.draws;
+        if (!counted || !counted->perDraw) {
+            draw();
+            return;
+        }
+        beginQueries(query(drawQueries_, drawQueriesUsed_++));
+        ++counted->drawQueries;
+        draw();
+        endQueries();
+    };
+
     EncoderState s;
     const auto calls = commandBuffer.calls(pass);
     for (std::size_t k = 0; k < calls.size(); ++k) {
@@ -237,8 +379,10 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 ++c.counters.draws;
                 if (call.vertexCount == 0) break;
                 applyDrawState(s);
-                glDrawArrays(glPrimitive(call.primitiveType), static_cast<GLint>(call.vertexStart),
-                             static_cast<GLsizei>(call.vertexCount));
+                drawQuery([&] {
+                    glDrawArrays(glPrimitive(call.primitiveType), static_cast<GLint>(call.vertexStart),
+                                 static_cast<GLsizei>(call.vertexCount));
+                });
                 ++c.counters.apiCalls;
                 break;
             case CallKind::DrawIndexedPrimitives: {
@@ -247,14 +391,18 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 applyDrawState(s);
                 const GLuint indices = static_cast<const GlBuffer*>(call.buffer.get())->name();
                 c.update(c.state.elementBuffer, indices, [&] { glVertexArrayElementBuffer(c.vertexArray, indices); });
-                glDrawElements(glPrimitive(call.primitiveType), static_cast<GLsizei>(call.indexCount),
-                               call.indexType == IndexType::UInt16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(call.offset));
+                drawQuery([&] {
+                    glDrawElements(glPrimitive(call.primitiveType), static_cast<GLsizei>(call.indexCount),
+                                   call.indexType == IndexType::UInt16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                   reinterpret_cast<const void*>(call.offset));
+                });
                 ++c.counters.apiCalls;
                 break;
             }
         }
     }
+
+    if (counted && !counted->perDraw) endQueries();
 
     // Store actions.
     auto finish = [&](const RenderPassAttachmentDescriptor& a, const GlTexture* t, GLenum point, GLbitfield bit) {

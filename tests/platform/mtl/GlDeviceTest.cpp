@@ -219,6 +219,11 @@ protected:
         const auto q = fullQuad(z);
         return device_->newBuffer(q.data(), q.size() * sizeof(Float3));
     }
+
+public:
+    void drawSolidQuad(mtl::RenderCommandEncoder& enc, const std::shared_ptr<mtl::Buffer>& quad) {
+        drawSolid(enc, quad, {1, 1, 1, 1});
+    }
 };
 
 mtl::RenderPipelineColorAttachmentDescriptor blending(mtl::BlendFactor source, mtl::BlendFactor destination) {
@@ -353,15 +358,7 @@ TEST_F(GlSolid, MultisampleResolve) {
     auto msaa = mtltest::colourTarget(*device_, 16, 16, mtl::PixelFormat::BGRA8Unorm, 4, mtl::StorageMode::Memoryless);
     auto depth = mtltest::depthTarget(*device_, 16, 16, 4, mtl::StorageMode::Memoryless);
     auto resolved = mtltest::colourTarget(*device_, 16, 16);
-    mtl::RenderPassDescriptor pass;
-    pass.colorAttachments[0].texture = msaa;
-    pass.colorAttachments[0].resolveTexture = resolved;
-    pass.colorAttachments[0].loadAction = mtl::LoadAction::Clear;
-    pass.colorAttachments[0].storeAction = mtl::StoreAction::MultisampleResolve;
-    pass.colorAttachments[0].clearColor = {0, 0, 0, 1};
-    pass.depthAttachment.texture = depth;
-    pass.depthAttachment.loadAction = mtl::LoadAction::Clear;
-    pass.depthAttachment.storeAction = mtl::StoreAction::DontCare;
+    const mtl::RenderPassDescriptor pass = mtltest::resolvingPass(msaa, resolved, depth);
     // A triangle whose long edge is the diagonal of the target.
     const std::vector<Float3> triangle{{-1, -1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
     auto buffer = device_->newBuffer(triangle.data(), triangle.size() * sizeof(Float3));
@@ -1000,3 +997,87 @@ TEST_F(GlPixels, ClearsOneFaceAndLevelOfACubeMap) {
 }
 
 }  // namespace
+
+// --- GPU work counted with queries ---
+
+namespace {
+
+// One 4-sample pass of three full-target quads: in front, hidden behind the first, in front again.
+void drawThreeLayers(GlSolid& t, mtl::Device& device, mtl::CommandQueue& queue,
+                     const std::shared_ptr<mtl::RenderPipelineState>& pipeline,
+                     const std::shared_ptr<mtl::DepthStencilState>& depthState,
+                     const std::array<std::shared_ptr<mtl::Buffer>, 3>& quads) {
+    auto msaa = mtltest::colourTarget(device, 16, 8, mtl::PixelFormat::BGRA8Unorm, 4, mtl::StorageMode::Memoryless);
+    auto depth = mtltest::depthTarget(device, 16, 8, 4, mtl::StorageMode::Memoryless);
+    auto resolved = mtltest::colourTarget(device, 16, 8);
+    const mtl::RenderPassDescriptor pass = mtltest::resolvingPass(msaa, resolved, depth);
+    auto cb = queue.commandBuffer();
+    auto enc = cb->renderCommandEncoder(pass);
+    ASSERT_TRUE(enc);
+    enc->setLabel("layers");
+    enc->setRenderPipelineState(pipeline);
+    enc->setDepthStencilState(depthState);
+    for (const auto& quad : quads) t.drawSolidQuad(*enc, quad);
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+}
+
+}  // namespace
+
+TEST_F(GlSolid, CountsFragmentWorkPerPassAndPerDraw) {
+    EXPECT_EQ(device_->gpuStatistics(), mtl::GpuStatistics::Off) << "counting must be asked for";
+    mtl::DepthStencilDescriptor dd;
+    dd.depthCompareFunction = mtl::CompareFunction::Less;
+    dd.depthWriteEnabled = true;
+    auto depthState = device_->newDepthStencilState(dd);
+    auto pipeline = solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4);
+    const std::array<std::shared_ptr<mtl::Buffer>, 3> quads{quadBuffer(0.5f), quadBuffer(0.7f), quadBuffer(0.3f)};
+    constexpr std::uint64_t SAMPLES = 16 * 8 * 4;
+
+    std::string why;
+    if (!device_->setGpuStatistics(mtl::GpuStatistics::Passes, &why)) GTEST_SKIP() << why;
+    drawThreeLayers(*this, *device_, *queue_, pipeline, depthState, quads);
+    std::vector<mtl::PassStatistics> passes;
+    ASSERT_TRUE(device_->readGpuStatistics(passes, &why)) << why;
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].label, "layers");
+    EXPECT_EQ(passes[0].width, 16u);
+    EXPECT_EQ(passes[0].height, 8u);
+    EXPECT_EQ(passes[0].sampleCount, 4u);
+    EXPECT_TRUE(passes[0].resolves);
+    EXPECT_EQ(passes[0].draws, 3u);
+    EXPECT_EQ(passes[0].samplesPassed, 2 * SAMPLES) << "the hidden quad passes no sample";
+    // Shaded once per pixel, not per sample; a rasteriser may shade whole blocks, hidden or not.
+    EXPECT_GE(passes[0].fragmentShaderInvocations, 2u * 16 * 8);
+    EXPECT_LE(passes[0].fragmentShaderInvocations, 3u * 16 * 8 * 2);
+    EXPECT_TRUE(passes[0].perDraw.empty());
+
+    ASSERT_TRUE(device_->setGpuStatistics(mtl::GpuStatistics::Draws, &why)) << why;
+    drawThreeLayers(*this, *device_, *queue_, pipeline, depthState, quads);
+    ASSERT_TRUE(device_->readGpuStatistics(passes, &why)) << why;
+    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_EQ(passes[0].perDraw.size(), 3u);
+    EXPECT_EQ(passes[0].perDraw[0].samplesPassed, SAMPLES);
+    EXPECT_EQ(passes[0].perDraw[1].samplesPassed, 0u);
+    EXPECT_EQ(passes[0].perDraw[2].samplesPassed, SAMPLES);
+    std::uint64_t invocations = 0;
+    for (const auto& d : passes[0].perDraw) invocations += d.fragmentShaderInvocations;
+    EXPECT_EQ(passes[0].fragmentShaderInvocations, invocations);
+    EXPECT_EQ(passes[0].samplesPassed, 2 * SAMPLES);
+
+    // Switched off, commits are not counted; what was counted last stays readable.
+    ASSERT_TRUE(device_->setGpuStatistics(mtl::GpuStatistics::Off));
+    drawThreeLayers(*this, *device_, *queue_, pipeline, depthState, {quads[0], quads[0], quads[0]});
+    ASSERT_TRUE(device_->readGpuStatistics(passes));
+    EXPECT_EQ(passes[0].perDraw[1].samplesPassed, 0u);
+}
+
+TEST_F(GlPixels, TellsASoftwareRenderer) {
+    const std::string name = device_->name();
+    const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    if (software) {
+        EXPECT_TRUE(device_->isSoftwareRenderer()) << name;
+    }
+    EXPECT_FALSE(mtl::createNullDevice()->isSoftwareRenderer());
+}

@@ -103,6 +103,22 @@ inline void dumpImage(const std::string& name, const std::vector<std::uint8_t>& 
             << got_.a << " instead of " << want_.r << "," << want_.g << "," << want_.b << "," << want_.a;      \
     } while (0)
 
+// A pass on 4-sample colour and depth that clears both, resolves the colour and drops the depth.
+inline mtl::RenderPassDescriptor resolvingPass(const std::shared_ptr<mtl::Texture>& msaa,
+                                               const std::shared_ptr<mtl::Texture>& resolved,
+                                               const std::shared_ptr<mtl::Texture>& depth) {
+    mtl::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = msaa;
+    pass.colorAttachments[0].resolveTexture = resolved;
+    pass.colorAttachments[0].loadAction = mtl::LoadAction::Clear;
+    pass.colorAttachments[0].storeAction = mtl::StoreAction::MultisampleResolve;
+    pass.colorAttachments[0].clearColor = {0, 0, 0, 1};
+    pass.depthAttachment.texture = depth;
+    pass.depthAttachment.loadAction = mtl::LoadAction::Clear;
+    pass.depthAttachment.storeAction = mtl::StoreAction::DontCare;
+    return pass;
+}
+
 inline mtl::RenderPassDescriptor clearingPass(const std::shared_ptr<mtl::Texture>& colour, mtl::ClearColor clear,
                                               const std::shared_ptr<mtl::Texture>& depth = nullptr) {
     mtl::RenderPassDescriptor pass;

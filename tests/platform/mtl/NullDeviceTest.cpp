@@ -253,6 +253,18 @@ TEST_F(NullStream, UnusablePassDescriptorsOpenNoEncoder) {
     }
 }
 
+TEST_F(NullStream, CountsNoGpuWork) {
+    std::string why;
+    EXPECT_FALSE(device_->setGpuStatistics(mtl::GpuStatistics::Passes, &why));
+    EXPECT_EQ(why, "this device cannot count GPU work");
+    EXPECT_EQ(device_->gpuStatistics(), mtl::GpuStatistics::Off);
+    EXPECT_TRUE(device_->setGpuStatistics(mtl::GpuStatistics::Off));
+    std::vector<mtl::PassStatistics> passes(2);
+    EXPECT_FALSE(device_->readGpuStatistics(passes, &why));
+    EXPECT_EQ(why, "no GPU work was counted");
+    EXPECT_EQ(passes.size(), 2u) << "a refused read leaves the caller's entries";
+}
+
 TEST_F(NullStream, EncoderAndCommitOrder) {
     auto cb = queue_->commandBuffer();
     auto first = cb->renderCommandEncoder(pass_);

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The whole wallpaper process under a private Xvfb: runs the built wallpaper for a fixed time at a
+# given screen size and frame rate and prints the CPU milliseconds of the process per delivered
+# frame, the delivered frames per second and the resident memory.
+#   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S]
+# (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s).
+# Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
+# a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
+# so it runs beside a user's wallpaper and beside other runs of it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+app="$here/build/dev/Veltora_3D/veltora-wallpaper"
+size=1920x1080
+fps=30
+seconds=20
+warmup=8
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --app) app="$2"; shift 2 ;;
+    --size) size="$2"; shift 2 ;;
+    --fps) fps="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --warmup) warmup="$2"; shift 2 ;;
+    *) echo "wallpaper_frames: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+[[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || { echo "wallpaper_frames: --size wants WxH, not '$size'" >&2; exit 2; }
+[[ "$fps" =~ ^[0-9]+$ && "$fps" -gt 0 ]] || { echo "wallpaper_frames: --fps wants a positive integer, not '$fps'" >&2; exit 2; }
+[[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] || { echo "wallpaper_frames: --seconds wants a positive integer, not '$seconds'" >&2; exit 2; }
+[[ "$warmup" =~ ^[0-9]+$ ]] || { echo "wallpaper_frames: --warmup wants whole seconds, not '$warmup'" >&2; exit 2; }
+[[ -x "$app" ]] || { echo "wallpaper_frames: no wallpaper at $app (build veltora-wallpaper and bundle)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "wallpaper_frames: Xvfb is not installed" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number, tried from a random start so that concurrent runs rarely meet; Xvfb
+# itself refuses a number another server took in the meantime, and the next one is tried.
+display=""
+start=$((300 + RANDOM % 400))
+for n in $(seq "$start" $((start + 60))); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [[ -e /tmp/.X11-unix/X$n ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$xvfb_pid" 2>/dev/null; then display=":$n"; break; fi
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+done
+[[ -n "$display" ]] || { echo "wallpaper_frames: no virtual display could be started" >&2; exit 1; }
+
+mkdir -p "$work/config/veltora" "$work/run" "$work/tmp" "$work/hud"
+chmod 700 "$work/run"
+printf '{"fps": %d}\n' "$fps" >"$work/config/veltora/defaults.json"
+
+hud_period=0.25
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
+  GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$work/hud" GALLIUM_HUD_PERIOD=$hud_period \
+  "$app" >"$work/out" 2>"$work/err" &
+app_pid=$!
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+# Frames so far: the HUD writes the frame rate of each period it ends.
+frames_so_far() { [[ -f "$work/hud/fps" ]] && awk -v p=$hud_period '{s += $1 * p} END {printf "%.0f", s}' "$work/hud/fps" || echo 0; }
+
+sleep "$warmup"
+kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended early" >&2; cat "$work/err" >&2; exit 1; }
+cpu0=$(cpu_ticks); frames0=$(frames_so_far); t0=$(date +%s.%N)
+sleep "$seconds"
+kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended during the run" >&2; cat "$work/err" >&2; exit 1; }
+cpu1=$(cpu_ticks); frames1=$(frames_so_far); t1=$(date +%s.%N)
+read -r rss hwm < <(awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' "/proc/$app_pid/status")
+renderer=$(grep -m1 -i 'software rasteriser' "$work/err" || true)
+
+awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
+    -v rss="$rss" -v hwm="$hwm" -v size="$size" -v fps="$fps" 'BEGIN {
+  frames = f1 - f0; wall = t1 - t0; cpu = (c1 - c0) / hz * 1000.0;
+  printf "size %s, asked %d fps, %.1f s measured\n", size, fps, wall;
+  printf "frames delivered: %d (%.2f fps)\n", frames, frames / wall;
+  if (frames > 0) printf "CPU per delivered frame: %.1f ms (process, all threads)\n", cpu / frames;
+  else printf "CPU per delivered frame: no frame was delivered\n";
+  printf "CPU load: %.0f%% of one core\n", cpu / 10.0 / wall;
+  printf "RSS: %.1f MiB (peak %.1f MiB)\n", rss / 1024.0, hwm / 1024.0;
+}'
+[[ -n "$renderer" ]] && echo "renderer: $renderer"
+exit 0
