@@ -199,6 +199,8 @@ int main(int argc, char** argv) {
     sys::live::LiveOptions options;
     options.applicationId = APPLICATION_ID;
     options.applicationName = APPLICATION_NAME;
+    options.iconName = APPLICATION_ID;
+    options.comment = VELTORA_APPLICATION_COMMENT;
     std::unique_ptr<sys::System> system = sys::live::createSystem(options);
     sys::install(system.get());
     sys::BundleInfo& bundle = sys::mainBundle();

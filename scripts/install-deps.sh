@@ -22,6 +22,8 @@ packages=(
   imagemagick
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
   clang-15 libfuzzer-15-dev llvm-15
+  # the install test: desktop-file-validate checks the installed launcher
+  desktop-file-utils
   # the clock's free stand-in faces, copied into the bundle at build time
   fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
   fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki

@@ -13,6 +13,9 @@ set(CLOCK_FONT_SOURCES
   "BebasNeue-Regular.otf=/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf"
   "FerriteCoreDX-Regular.otf=/usr/share/fonts/opentype/ferrite-core/FerriteCoreDX-Regular.otf"
   "misaki_gothic.ttf=/usr/share/fonts/truetype/misaki/misaki_gothic.ttf")
+# Their packages, whose copyright files an installed copy carries beside the faces.
+set(CLOCK_FONT_PACKAGES fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
+    fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki CACHE INTERNAL "")
 set(CLOCK_FONT_OUTPUTS)
 foreach(entry IN LISTS CLOCK_FONT_SOURCES)
   string(FIND "${entry}" "=" at)

@@ -38,7 +38,8 @@ public:
         : processInfo_(defaultCenter()),
           session_(distributedCenter(), workspaceCenter()),
           loginItem_(options.applicationId, options.applicationName,
-                     options.executablePath.empty() ? selfExecutable() : options.executablePath) {
+                     options.executablePath.empty() ? selfExecutable() : options.executablePath, options.iconName,
+                     options.comment) {
         bundle().setBundleIdentifier(options.applicationId);
         bundle().setInfoValue(BUNDLE_NAME_KEY, options.applicationName);
     }

@@ -18,6 +18,9 @@ struct LiveOptions {
     std::string applicationName = "Veltora";
     // The program the autostart entry starts; empty means this process's executable.
     std::string executablePath;
+    // The autostart entry's Icon (a theme icon name) and Comment; empty ones are left out.
+    std::string iconName;
+    std::string comment;
 };
 
 // Needs a QCoreApplication (or QApplication) made on this thread, which becomes the main thread.

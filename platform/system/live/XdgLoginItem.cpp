@@ -48,8 +48,13 @@ std::string execValue(const std::string& path) {
 
 }  // namespace
 
-XdgLoginItem::XdgLoginItem(std::string id, std::string name, std::string executable)
-    : id_(std::move(id)), name_(oneLine(std::move(name))), executable_(std::move(executable)) {}
+XdgLoginItem::XdgLoginItem(std::string id, std::string name, std::string executable, std::string icon,
+                           std::string comment)
+    : id_(std::move(id)),
+      name_(oneLine(std::move(name))),
+      executable_(std::move(executable)),
+      icon_(oneLine(std::move(icon))),
+      comment_(oneLine(std::move(comment))) {}
 
 std::optional<std::filesystem::path> XdgLoginItem::entryPath() const {
     if (id_.empty() || id_.find('/') != std::string::npos || id_ == "." || id_ == "..") return std::nullopt;
@@ -71,8 +76,10 @@ std::string XdgLoginItem::entryText() const {
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=" << name_ << "\n"
-         << "Exec=" << execValue(executable_) << "\n"
-         << "X-GNOME-Autostart-enabled=true\n";
+         << "Exec=" << execValue(executable_) << "\n";
+    if (!icon_.empty()) text << "Icon=" << icon_ << "\n";
+    if (!comment_.empty()) text << "Comment=" << comment_ << "\n";
+    text << "X-GNOME-Autostart-enabled=true\n";
     return text.str();
 }
 

@@ -13,7 +13,9 @@ namespace sys::live {
 
 class XdgLoginItem final : public LoginItem {
 public:
-    XdgLoginItem(std::string id, std::string name, std::string executable);
+    // `icon` and `comment` may be empty: the entry then has no Icon or Comment key.
+    XdgLoginItem(std::string id, std::string name, std::string executable, std::string icon = {},
+                 std::string comment = {});
 
     LoginItemStatus status() const override;
     void registerItem() override;
@@ -28,6 +30,8 @@ private:
     std::string id_;
     std::string name_;
     std::string executable_;
+    std::string icon_;
+    std::string comment_;
 };
 
 }  // namespace sys::live

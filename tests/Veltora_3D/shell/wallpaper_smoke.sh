@@ -23,7 +23,12 @@ trap cleanup EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "skipped: Xvfb did not start"; exit 77; }
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config "$app" >"$work/out" 2>"$work/err" &
+# A runtime folder and TMPDIR of its own: the single-instance socket lives there, and another
+# wallpaper on this machine must not take this one's start for a second launch.
+mkdir -p "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp \
+  "$app" >"$work/out" 2>"$work/err" &
 app_pid=$!
 # Start-up ends with the enabled-state rule's rate and, once the view is on screen, the appear's.
 for _ in $(seq 900); do

@@ -347,7 +347,7 @@ TEST(XdgLoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / ("system-login-" + std::to_string(getpid()));
     std::filesystem::remove_all(home);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    sys::live::XdgLoginItem item("veltora-test", "Veltora", "/opt/my apps/veltora");
+    sys::live::XdgLoginItem item("veltora-test", "Veltora", "/opt/my apps/veltora", "veltora", "A night city\nas wallpaper");
     ASSERT_TRUE(item.entryPath().has_value());
     EXPECT_EQ(*item.entryPath(), home / "autostart" / "veltora-test.desktop");
     EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
@@ -357,8 +357,12 @@ TEST(XdgLoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
     std::ifstream in(*item.entryPath());
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_NE(text.str().find("[Desktop Entry]\nType=Application\nName=Veltora\nExec=\"/opt/my apps/veltora\"\n"), std::string::npos)
+    EXPECT_NE(text.str().find("[Desktop Entry]\nType=Application\nName=Veltora\nExec=\"/opt/my apps/veltora\"\n"
+                              "Icon=veltora\nComment=A night city as wallpaper\n"),
+              std::string::npos)
         << text.str();
+    EXPECT_EQ(sys::live::XdgLoginItem("id", "Name", "/bin/app").entryText().find("Icon="), std::string::npos)
+        << "no icon given: no Icon key";
     for (const auto& entry : std::filesystem::directory_iterator(home / "autostart")) {
         EXPECT_EQ(entry.path().filename(), "veltora-test.desktop") << "a temporary file was left behind";
     }
