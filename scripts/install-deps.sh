@@ -24,6 +24,8 @@ packages=(
   clang-15 libfuzzer-15-dev llvm-15
   # the install test: desktop-file-validate checks the installed launcher
   desktop-file-utils
+  # the status item's image in a tray host: a window manager and a system tray under Xvfb
+  openbox trayer
   # the clock's free stand-in faces, copied into the bundle at build time
   fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
   fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki
