@@ -50,8 +50,12 @@ void fragmentShaderBuilding() {
 
     vec3 view = normalize(vWorld - uCamera);
     vec3 r = reflect(view, n);
-    float fresnel = 0.2 + 0.8 * pow(1.0 - max(dot(-view, n), 0.0), 4.0);
-    vec3 environment = texture(uEnvironment, vec3(r.x, r.z, -r.y)).rgb;
+    // The fourth power as two squares, and the cube map read at its only level (cube maps load
+    // with one): the same values as pow() and an implicit level, without their cost per pixel.
+    float grazing = 1.0 - max(dot(-view, n), 0.0);
+    grazing *= grazing;
+    float fresnel = 0.2 + 0.8 * grazing * grazing;
+    vec3 environment = textureLod(uEnvironment, vec3(r.x, r.z, -r.y), 0.0).rgb;
     color += environment * mtlHalf3(uReflectionColor) * surface.a * wall * fresnel;
 
     float lightsOff = unpackHalf2x16(uLightsOff).x;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -56,6 +58,41 @@ TEST(GeneratedBundle, EveryDrawnMeshFitsTheLayoutItsDrawStateReads) {
     EXPECT_EQ(meshes.size(), 9u);
     EXPECT_FALSE(readAll(kBundle / "models/vignette-round-vntao-strides.bin").empty());
     EXPECT_EQ(readAll(kBundle / "models/vignette-round-vntao-strides.bin").size() % 8, 0u);
+}
+
+// The vignette multiplies the picture by its colour: a triangle whose corners all weigh 1 (white)
+// would change nothing and is left out; every other triangle of the grid is there, once.
+TEST(GeneratedBundle, TheVignetteGridLeavesOutOnlyItsWhiteMiddle) {
+    const auto vertices = readAll(kBundle / "models/vignette-round-vntao-strides.bin");
+    const auto indexBytes = readAll(kBundle / "models/vignette-round-vntao-indices.bin");
+    ASSERT_EQ(vertices.size() % 8, 0u);
+    const std::size_t count = vertices.size() / 8;
+    const auto side = static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(count))));
+    ASSERT_EQ(side * side, count) << "a square grid of vertices";
+    const auto white = [&](std::size_t v) { return vertices[v * 8 + 6] == 255; };
+    // The grid's triangles that darken something, as sorted corner triples.
+    std::set<std::array<std::size_t, 3>> wanted;
+    for (std::size_t j = 0; j + 1 < side; ++j) {
+        for (std::size_t i = 0; i + 1 < side; ++i) {
+            const std::size_t a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            for (std::array<std::size_t, 3> t : {std::array{a, b, c}, std::array{a, c, d}}) {
+                if (white(t[0]) && white(t[1]) && white(t[2])) continue;
+                std::sort(t.begin(), t.end());
+                wanted.insert(t);
+            }
+        }
+    }
+    ASSERT_LT(wanted.size(), 2 * (side - 1) * (side - 1)) << "the middle of the grid is white";
+    std::set<std::array<std::size_t, 3>> drawn;
+    for (std::size_t t = 0; t + 5 < indexBytes.size(); t += 6) {
+        std::array<std::size_t, 3> corners{};
+        for (std::size_t k = 0; k < 3; ++k) corners[k] = indexBytes[t + 2 * k] | (indexBytes[t + 2 * k + 1] << 8);
+        std::sort(corners.begin(), corners.end());
+        EXPECT_TRUE(wanted.count(corners)) << "a triangle that leaves every pixel as it is, or no grid triangle: "
+                                           << corners[0] << " " << corners[1] << " " << corners[2];
+        EXPECT_TRUE(drawn.insert(corners).second) << "drawn twice: " << corners[0];
+    }
+    EXPECT_EQ(drawn.size(), wanted.size()) << "a triangle that darkens the picture is missing";
 }
 
 TEST(GeneratedBundle, EveryTexturePassesTheLoadersChecks) {

@@ -1,6 +1,7 @@
 #include "tools/bundlegen/SceneMeshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -366,9 +367,13 @@ void writeNeonSigns(const std::filesystem::path& dir, const City& city) {
 }  // namespace
 
 void writeVignetteModel(const std::filesystem::path& root) {
-    // A clip-space grid; the byte is 1 in the middle and falls to 0 towards the corners.
+    // A clip-space grid; the byte is 1 in the middle and falls to 0 towards the corners. The pass
+    // multiplies the picture by the vignette's colour, which is the centre colour (white) where
+    // the byte is 1: a triangle whose three corners all have 1 would change no pixel, so the grid
+    // leaves it out and the middle of the screen is not drawn over at all.
     MeshWriter m(8);
     constexpr int kCells = 24;
+    std::array<std::uint8_t, (kCells + 1) * (kCells + 1)> weights{};
     for (int j = 0; j <= kCells; ++j) {
         for (int i = 0; i <= kCells; ++i) {
             const float x = -1.0f + 2.0f * static_cast<float>(i) / kCells;
@@ -376,14 +381,21 @@ void writeVignetteModel(const std::filesystem::path& root) {
             const float r = std::sqrt(x * x + y * y);
             float t = std::clamp((r - 0.45f) / (1.4142f - 0.45f), 0.0f, 1.0f);
             t = t * t * (3 - 2 * t);
-            m.beginVertex();
+            const std::uint16_t v = m.beginVertex();
+            weights[v] = static_cast<std::uint8_t>(std::lround((1.0f - t) * 255.0f));
             m.half2(0, x, y);
-            m.byte1(6, static_cast<std::uint8_t>(std::lround((1.0f - t) * 255.0f)));
+            m.byte1(6, weights[v]);
         }
     }
     const auto at = [](int i, int j) { return static_cast<std::uint16_t>(j * (kCells + 1) + i); };
     for (int j = 0; j < kCells; ++j) {
-        for (int i = 0; i < kCells; ++i) m.quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+        for (int i = 0; i < kCells; ++i) {
+            // The quad's two triangles, counter-clockwise as MeshWriter::quad makes them.
+            const std::uint16_t a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            for (const std::array<std::uint16_t, 3>& t : {std::array{a, b, c}, std::array{a, c, d}}) {
+                if (weights[t[0]] != 255 || weights[t[1]] != 255 || weights[t[2]] != 255) m.triangle(t[0], t[1], t[2]);
+            }
+        }
     }
     m.write(root / "models", "vignette-round-vntao");
 }
