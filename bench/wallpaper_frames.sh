@@ -2,8 +2,9 @@
 # The whole wallpaper process under a private Xvfb: runs the built wallpaper for a fixed time at a
 # given screen size and frame rate and prints the CPU milliseconds of the process per delivered
 # frame, the delivered frames per second and the resident memory.
-#   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S]
-# (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s).
+#   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S] [-- APP ARGS]
+# (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s); what follows "--"
+# goes to the wallpaper (e.g. -- --bundle DIR to compare two bundles).
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
 # a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
 # so it runs beside a user's wallpaper and beside other runs of it.
@@ -14,8 +15,10 @@ size=1920x1080
 fps=30
 seconds=20
 warmup=8
+app_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --) shift; app_args=("$@"); break ;;
     --app) app="$2"; shift 2 ;;
     --size) size="$2"; shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
@@ -67,7 +70,7 @@ printf '{"fps": %d}\n' "$fps" >"$work/config/veltora/defaults.json"
 hud_period=0.25
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
   GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$work/hud" GALLIUM_HUD_PERIOD=$hud_period \
-  "$app" >"$work/out" 2>"$work/err" &
+  "$app" ${app_args[@]+"${app_args[@]}"} >"$work/out" 2>"$work/err" &
 app_pid=$!
 
 ticks=$(getconf CLK_TCK)
@@ -95,4 +98,6 @@ awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v t0="$t0" -v
   printf "RSS: %.1f MiB (peak %.1f MiB)\n", rss / 1024.0, hwm / 1024.0;
 }'
 [[ -n "$renderer" ]] && echo "renderer: $renderer"
+# Other work on the machine takes the rasteriser's threads away: say how busy it was.
+echo "machine load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 exit 0
