@@ -34,9 +34,15 @@ QString screenDisplayName(const QString& manufacturer, const QString& model, con
 Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
                     const QString& outputName) {
     QString m = cleanEdidText(manufacturer), mo = cleanEdidText(model), s = cleanEdidText(serial);
-    QString name = (m.isEmpty() && mo.isEmpty() && s.isEmpty())
-                       ? QStringLiteral("output:") + outputName
-                       : QStringLiteral("edid:") + m + QLatin1Char('\n') + mo + QLatin1Char('\n') + s;
+    QString name;
+    if (m.isEmpty() && mo.isEmpty() && s.isEmpty()) {
+        name = QStringLiteral("output:") + outputName;
+    } else {
+        name = QStringLiteral("edid:") + m + QLatin1Char('\n') + mo + QLatin1Char('\n') + s;
+        // Without a serial, make and model name a kind of monitor (two of a kind, or every
+        // output of a headless compositor, would be one display): the port tells them apart.
+        if (s.isEmpty()) name += QLatin1Char('\n') + outputName;
+    }
     QByteArray raw = QUuid::createUuidV5(DISPLAY_NAMESPACE, name).toRfc4122();
     Uuid uuid;
     for (int i = 0; i < 16; ++i) uuid.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(raw[i]);

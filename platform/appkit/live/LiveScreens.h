@@ -15,7 +15,8 @@ namespace appkit::live {
 
 // Qt 6.4 leaves a trailing "-" on EDID strings.
 QString cleanEdidText(QString text);
-// Name-based UUID from the monitor's EDID identity; the output name when the EDID gives none.
+// Name-based UUID from the monitor's EDID identity (with the output name when it has no serial);
+// the output name alone when the EDID gives nothing.
 Uuid displayUuidFor(const QString& manufacturer, const QString& model, const QString& serial,
                     const QString& outputName);
 

@@ -39,6 +39,11 @@ TEST(LiveScreens, EdidTextAndUuid) {
     Uuid byName = live::displayUuidFor("", "", "", "DP-1");
     EXPECT_EQ(byName, live::displayUuidFor("-", "", "", "DP-1"));
     EXPECT_NE(byName, live::displayUuidFor("", "", "", "DP-2"));
+    // Two monitors of one kind without serials (Wayland outputs give none) stay two displays.
+    Uuid noSerial = live::displayUuidFor("headless", "headless", "", "HEADLESS-1");
+    EXPECT_NE(noSerial, live::displayUuidFor("headless", "headless", "", "HEADLESS-2"));
+    EXPECT_EQ(noSerial, live::displayUuidFor("headless-", "headless", "", "HEADLESS-1"));
+    EXPECT_NE(noSerial, live::displayUuidFor("", "", "", "HEADLESS-1"));
     EXPECT_EQ(a.bytes[6] >> 4, 5) << "a name-based (version 5) UUID";
 }
 
