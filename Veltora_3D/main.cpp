@@ -35,9 +35,11 @@
 #include "Veltora_3D/shell/CommandLine.h"
 #include "Veltora_3D/shell/MetalView.h"
 #include "platform/appkit/Screen.h"
+#include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/defaults/live/JsonFileDomain.h"
 #include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
@@ -133,6 +135,51 @@ bool handedToRunningInstance(const QString& name) {
     return true;
 }
 
+// The desktop window's place on a Wayland background layer is the scene's view's own surface.
+class ViewBackgroundHost final : public appkit::live::BackgroundSurfaceHost {
+public:
+    explicit ViewBackgroundHost(std::weak_ptr<mtk::live::LiveMTKView> view) : view_(std::move(view)) {}
+    void show(void* content, const appkit::live::BackgroundPlacement& placement) override {
+        if (auto view = hosting(content)) view->placeOnBackground(placement.outputName, placement.x, placement.y);
+    }
+    void hide(void* content) override {
+        if (auto view = hosting(content)) view->removeFromBackground();
+    }
+
+private:
+    std::shared_ptr<mtk::live::LiveMTKView> hosting(void* content) const {
+        auto view = view_.lock();
+        return view && content == view->nativeWidget() ? view : nullptr;
+    }
+    std::weak_ptr<mtk::live::LiveMTKView> view_;
+};
+
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Before Qt starts: a compositor with a layer shell gets the wallpaper on its background layer
+// whatever Qt's platform; one without gets it as an X11 desktop window through XWayland.
+appkit::live::WaylandDesktop chooseQtPlatform() {
+    using appkit::live::WaylandDesktop;
+    WaylandDesktop desktop = WaylandDesktop::none;
+    if (isSet("WAYLAND_DISPLAY")) {
+        switch (mtk::live::probeWaylandBackground()) {
+            case mtk::live::WaylandBackgroundSupport::noCompositor: break;
+            case mtk::live::WaylandBackgroundSupport::noLayerShell: desktop = WaylandDesktop::withoutLayerShell; break;
+            case mtk::live::WaylandBackgroundSupport::available: desktop = WaylandDesktop::withLayerShell; break;
+        }
+    }
+    const char* requested = std::getenv("QT_QPA_PLATFORM");
+    if (auto platform = appkit::live::qtPlatformForDesktop(requested, desktop, isSet("DISPLAY"))) {
+        ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+    } else if (desktop == WaylandDesktop::withoutLayerShell && !isSet("DISPLAY")) {
+        std::fprintf(stderr, "The compositor has no background layer and there is no XWayland: the wallpaper is an ordinary window\n");
+    }
+    return desktop;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +225,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const appkit::live::WaylandDesktop desktop = chooseQtPlatform();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);
@@ -219,9 +267,18 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<appkit::live::LiveBackend> backend = appkit::live::LiveBackend::install();
     // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
-    app::setMTKViewFactory([]() -> std::shared_ptr<mtk::MTKView> {
+    app::setMTKViewFactory([desktop]() -> std::shared_ptr<mtk::MTKView> {
         std::string error;
-        std::shared_ptr<mtk::live::LiveMTKView> view = mtk::live::LiveMTKView::create(&error);
+        std::shared_ptr<mtk::live::LiveMTKView> view;
+        if (desktop == appkit::live::WaylandDesktop::withLayerShell) {
+            view = mtk::live::LiveMTKView::createOnWaylandBackground(&error);
+            if (view) {
+                appkit::live::setBackgroundSurfaceHost(std::make_shared<ViewBackgroundHost>(view));
+            } else {
+                std::fprintf(stderr, "%s: the wallpaper is an ordinary window\n", error.c_str());
+            }
+        }
+        if (!view) view = mtk::live::LiveMTKView::create(&error);
         if (!view) {
             std::fprintf(stderr, "GPU not available: %s\n", error.c_str());
             std::exit(EXIT_FAILURE);
@@ -266,6 +323,7 @@ int main(int argc, char** argv) {
     // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();
     app::setMTKViewFactory({});
+    appkit::live::setBackgroundSurfaceHost(nullptr);
     appkit::installBackend(nullptr);
     sys::install(nullptr);
     return status;

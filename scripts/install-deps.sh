@@ -18,6 +18,12 @@ packages=(
   qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
   # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
   dbus dbus-daemon python3-dbusmock
+  # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
+  # protocol files (the layer-shell one ships with the Rust protocol crate), Qt's Wayland platform;
+  # for its tests a headless sway with XWayland (xhost lets the tests in), grim for screenshots and
+  # foot as an ordinary window
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland
+  sway xwayland x11-xserver-utils grim foot
   # run.sh on a machine without a display: the screenshot of the virtual display
   imagemagick
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports

@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <xcb/xcb.h>
 
 #include "platform/appkit/Application.h"
+#include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/LiveScreens.h"
 
 namespace appkit::live {
@@ -107,6 +109,7 @@ public:
         layout->setSpacing(0);
     }
     ~LiveWindowPeer() override {
+        leaveBackground();
         // The hosted widget belongs to its view, which may outlive this window.
         if (content_) content_->setParent(nullptr);
         delete widget_.data();
@@ -146,7 +149,10 @@ public:
                 widget_->lower();
                 break;
             case WindowChange::orderOut:
-            case WindowChange::close: widget_->hide(); break;
+            case WindowChange::close:
+                leaveBackground();
+                widget_->hide();
+                break;
             case WindowChange::restorable:
             case WindowChange::canHide:
             case WindowChange::displaysWhenScreenProfileChanges:
@@ -163,6 +169,17 @@ private:
         QRect r(static_cast<int>(f.minX()), static_cast<int>(top), static_cast<int>(f.width()), static_cast<int>(f.height()));
         applySizeLimits(w, r.size());
         widget_->setGeometry(r);
+        if (background_) enterBackground(w);
+    }
+
+    // A desktop window the background host takes is never a toolkit window on screen.
+    void enterBackground(const Window& w) {
+        background_ = backgroundSurfaceHost();
+        if (background_) background_->show(content_.data(), backgroundPlacementFor(w.frame()));
+    }
+
+    void leaveBackground() {
+        if (auto host = std::exchange(background_, nullptr)) host->hide(content_.data());
     }
 
     // A titled window without the resizable flag keeps its size.
@@ -231,6 +248,10 @@ private:
     }
 
     void show(const Window& w) {
+        if (isDesktop(w) && backgroundSurfaceHost()) {
+            enterBackground(w);
+            return;
+        }
         if (!widget_->windowHandle() || !widget_->testAttribute(Qt::WA_WState_Created)) {
             applyFlags(w);
             widget_->winId();  // the native window, so its properties can be set before it is mapped
@@ -283,6 +304,7 @@ private:
 
     QPointer<QWidget> widget_;
     QPointer<QWidget> content_;
+    std::shared_ptr<BackgroundSurfaceHost> background_;
 };
 
 QIcon iconFor(const StatusBarButton& button) {

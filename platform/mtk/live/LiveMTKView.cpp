@@ -27,6 +27,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
 
 namespace mtk::live {
@@ -131,6 +132,8 @@ struct detail::LiveViewImpl {
     LiveMTKView& view;
     QOpenGLContext context;
     QPointer<SurfaceWindow> window;
+    // On a Wayland background layer instead of the window: its own context and surface.
+    std::unique_ptr<WaylandBackground> background;
     QPointer<QWidget> container;
     std::unique_ptr<ParentWatcher> watcher;
     QTimer timer;
@@ -168,7 +171,7 @@ struct detail::LiveViewImpl {
 
     ~LiveViewImpl() {
         timer.stop();
-        if (window && context.makeCurrent(window)) {
+        if (current()) {
             if (overlayTexture) glDeleteTextures(1, &overlayTexture);
             if (overlayProgram) glDeleteProgram(overlayProgram);
             if (overlayVertexArray) glDeleteVertexArrays(1, &overlayVertexArray);
@@ -180,9 +183,32 @@ struct detail::LiveViewImpl {
         }
     }
 
-    bool current() { return window && context.makeCurrent(window); }
+    bool current() {
+        if (background) return background->makeCurrent();
+        return window && context.makeCurrent(window);
+    }
 
-    bool exposed() const { return window && window->isExposed(); }
+    bool exposed() const {
+        if (background) return background->isMapped();
+        return window && window->isExposed();
+    }
+
+    double pixelRatio() const { return background ? background->scale() : window->devicePixelRatio(); }
+
+    QSize pixelSize() const {
+        if (background) return QSize(background->pixelWidth(), background->pixelHeight());
+        return window->size() * window->devicePixelRatio();
+    }
+
+    GLuint targetFramebuffer() const { return background ? 0 : context.defaultFramebufferObject(); }
+
+    void swap() {
+        if (background) {
+            background->swapBuffers();
+        } else {
+            context.swapBuffers(window);
+        }
+    }
 
     void retime() {
         const bool run = !view.isPaused() && exposed();
@@ -214,7 +240,7 @@ struct detail::LiveViewImpl {
     void onExposed() {
         if (exposed() && appearArmed && appearHandler) {
             appearArmed = false;
-            QTimer::singleShot(0, window, [this] {
+            QTimer::singleShot(0, &timer, [this] {
                 current();
                 if (appearHandler) appearHandler();
             });
@@ -371,7 +397,7 @@ struct detail::LiveViewImpl {
                                 GL_UNSIGNED_BYTE, overlayImage.constBits());
             overlayTextureStale = false;
         }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
         glViewport(0, 0, pixels.width(), pixels.height());
         glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
         glDisable(GL_DEPTH_TEST);
@@ -406,18 +432,18 @@ struct detail::LiveViewImpl {
             if (error) *error = "the window's OpenGL context cannot be made current";
             return false;
         }
-        const double ratio = window->devicePixelRatio();
-        const QSize pixels = window->size() * ratio;
+        const double ratio = pixelRatio();
+        const QSize pixels = pixelSize();
         if (pixels != framedPixels) {
             // Some drivers (Mesa's software one) take a window's new size only at a swap: one
             // swap of a cleared buffer first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
             glDisable(GL_SCISSOR_TEST);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
-            context.swapBuffers(window);
+            swap();
         }
         view.setDrawableSize(DrawableSize{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())});
         presented->reset();
@@ -429,7 +455,7 @@ struct detail::LiveViewImpl {
         if (!shown || !device ||
             !device->presentTexture(*shown, static_cast<std::size_t>(pixels.width()),
                                     static_cast<std::size_t>(pixels.height()), &problem)) {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -438,8 +464,8 @@ struct detail::LiveViewImpl {
         if (read) {
             const auto w = static_cast<std::size_t>(pixels.width()), h = static_cast<std::size_t>(pixels.height());
             std::vector<std::uint8_t> rows(w * h * 4);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, context.defaultFramebufferObject());
-            if (context.defaultFramebufferObject() == 0) glReadBuffer(GL_BACK);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFramebuffer());
+            if (targetFramebuffer() == 0) glReadBuffer(GL_BACK);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -451,7 +477,7 @@ struct detail::LiveViewImpl {
             *readW = w;
             *readH = h;
         }
-        context.swapBuffers(window);
+        swap();
         ++frames;
         return true;
     }
@@ -485,21 +511,49 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
     // libepoxy recognises a current GLX context only through libGL.so.1, which Qt's GLX
     // integration does not load itself (it links the vendor-neutral libraries).
     if (QGuiApplication::platformName() == "xcb") dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
+    if (!view->adoptDevice(error)) return nullptr;
+    return view;
+}
+
+std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string* error) {
+    if (QGuiApplication::instance() == nullptr) {
+        mtl::setError(error, "The live view needs a QGuiApplication");
+        return nullptr;
+    }
+    auto view = std::make_shared<LiveMTKView>(Token{});
+    detail::LiveViewImpl& impl = *view->impl_;
+    std::string problem;
+    impl.background = WaylandBackground::connect(&problem);
+    if (!impl.background) {
+        mtl::setError(error, "No Wayland background: " + problem);
+        return nullptr;
+    }
+    impl.background->setChangeHandler([&impl] { impl.onExposed(); });
+    if (!impl.current()) {
+        mtl::setError(error, "Cannot make the Wayland background's OpenGL context current");
+        return nullptr;
+    }
+    if (!view->adoptDevice(error)) return nullptr;
+    return view;
+}
+
+bool LiveMTKView::adoptDevice(std::string* error) {
+    detail::LiveViewImpl& impl = *impl_;
     std::string problem;
     impl.device = mtl::createDeviceOnCurrentContext(&problem);
     if (!impl.device) {
-        mtl::setError(error, "Cannot make the GPU device on the window's context: " + problem);
-        return nullptr;
+        mtl::setError(error, "Cannot make the GPU device on the view's context: " + problem);
+        return false;
     }
-    view->setDevice(impl.device);
-    defaultDeviceOwner = view.get();
+    setDevice(impl.device);
+    defaultDeviceOwner = this;
     std::weak_ptr<mtl::Device> weak = impl.device;
     mtl::setSystemDefaultDeviceFactory([weak]() -> std::shared_ptr<mtl::Device> {
         std::shared_ptr<mtl::Device> device = weak.lock();
         if (!device) mtl::setError(nullptr, "the live view that carried the GPU device is gone");
         return device;
     });
-    return view;
+    return true;
 }
 
 detail::LiveViewImplOwner::LiveViewImplOwner() = default;
@@ -542,8 +596,15 @@ void LiveMTKView::setAppearHandler(std::function<void()> handler) {
 
 void* LiveMTKView::nativeWidget() {
     if (impl_->container) return impl_->container.data();
-    if (!impl_->window || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
-    impl_->container = QWidget::createWindowContainer(impl_->window);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    if (impl_->background) {
+        // A stand-in for the hosting window's layout: the frames go to the background layer.
+        impl_->container = new QWidget;
+    } else if (impl_->window) {
+        impl_->container = QWidget::createWindowContainer(impl_->window);
+    } else {
+        return nullptr;
+    }
     impl_->container->setAttribute(Qt::WA_OpaquePaintEvent);
     impl_->watcher = std::make_unique<ParentWatcher>([impl = impl_.get()] { impl->appearArmed = true; });
     impl_->container->installEventFilter(impl_->watcher.get());
@@ -559,6 +620,22 @@ void LiveMTKView::showStandalone(int width, int height) {
 }
 
 bool LiveMTKView::makeCurrent() { return impl_->current(); }
+
+bool LiveMTKView::isOnWaylandBackground() const { return impl_->background != nullptr; }
+
+void LiveMTKView::placeOnBackground(const std::string& outputName, int x, int y) {
+    if (impl_->background) impl_->background->place(outputName, x, y);
+}
+
+void LiveMTKView::removeFromBackground() {
+    if (!impl_->background) return;
+    impl_->background->remove();
+    impl_->retime();
+}
+
+std::string LiveMTKView::backgroundOutput() const {
+    return impl_->background ? impl_->background->outputName() : std::string();
+}
 
 bool LiveMTKView::renderNow() { return impl_->frame(nullptr, nullptr, nullptr, nullptr); }
 

@@ -41,6 +41,9 @@ class LiveMTKView final : private detail::LiveViewImplOwner, public MTKView, pub
 public:
     // Null with the reason when no OpenGL 4.5 core context can be made on a window.
     static std::shared_ptr<LiveMTKView> create(std::string* error = nullptr);
+    // A view drawn on a Wayland compositor's background layer (see WaylandBackground.h) instead of
+    // a window; null with the reason when the compositor offers none.
+    static std::shared_ptr<LiveMTKView> createOnWaylandBackground(std::string* error = nullptr);
     LiveMTKView(Token);
     ~LiveMTKView() override;
 
@@ -56,6 +59,14 @@ public:
     void showStandalone(int width, int height);
     bool makeCurrent();
 
+    bool isOnWaylandBackground() const;
+    // A background view goes on the output named `outputName`, else the one holding the logical
+    // point (x, y), and follows there when called again; removed, it is off screen and stops.
+    void placeOnBackground(const std::string& outputName, int x, int y);
+    void removeFromBackground();
+    // The output the background is on; empty when none.
+    std::string backgroundOutput() const;
+
     // What the frame timer does on a tick: a frame when the window is exposed; false otherwise.
     bool renderNow();
     // One frame, with the window's pixels read back before the swap: RGBA rows from the top.
@@ -70,6 +81,10 @@ public:
 protected:
     std::shared_ptr<mtl::Drawable> nextDrawable() override;
     void framePacingChanged() override;
+
+private:
+    // The GPU device on the current context becomes the view's and the system default.
+    bool adoptDevice(std::string* error);
 };
 
 }  // namespace mtk::live

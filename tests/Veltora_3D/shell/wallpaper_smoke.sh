@@ -4,6 +4,7 @@
 # Xvfb is missing or no display number is free; every wait is bounded.
 set -u
 app=$1
+. "$(dirname "$0")/stop_wallpaper.sh"
 if ! command -v Xvfb >/dev/null; then echo "skipped: Xvfb is not installed"; exit 77; fi
 display=""
 for n in $(seq 191 240); do
@@ -24,11 +25,12 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "skipped: Xvfb did not start"; exit 77; }
 
 # A runtime folder and TMPDIR of its own: the single-instance socket lives there, and another
-# wallpaper on this machine must not take this one's start for a second launch.
+# wallpaper on this machine must not take this one's start for a second launch. A Wayland
+# compositor of the caller's would get the wallpaper on its background instead.
 mkdir -p "$work/run" "$work/tmp"
 chmod 700 "$work/run"
-DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp \
-  "$app" >"$work/out" 2>"$work/err" &
+env -u WAYLAND_DISPLAY DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run \
+  TMPDIR=$work/tmp "$app" >"$work/out" 2>"$work/err" &
 app_pid=$!
 # Start-up ends with the enabled-state rule's rate and, once the view is on screen, the appear's.
 for _ in $(seq 900); do
@@ -41,14 +43,9 @@ fail=0
 if ! kill -0 "$app_pid" 2>/dev/null; then
   echo "FAIL: the wallpaper ended by itself"; fail=1
 else
-  kill -TERM "$app_pid"
-  status=""
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || { wait "$app_pid"; status=$?; break; }
-    sleep 0.1
-  done
+  stop_wallpaper "$app_pid"
   app_pid=""
-  [ "$status" = "0" ] || { echo "FAIL: SIGTERM ended it with status '${status:-still running}'"; fail=1; }
+  [ "$stop_status" = "0" ] || { echo "FAIL: SIGTERM ended it with status '${stop_status:-still running}'"; fail=1; }
 fi
 [ "$(grep -c '^updateFps [0-9]* \(true\|false\) \(true\|false\)$' "$work/out")" -ge 5 ] ||
   { echo "FAIL: fewer than 5 updateFps lines"; fail=1; }

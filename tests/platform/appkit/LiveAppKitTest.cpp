@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/appkit/Application.h"
+#include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/LiveScreens.h"
 #include "platform/system/System.h"
@@ -184,5 +185,36 @@ TEST_F(LiveAppKit, StatusMenuIsRebuiltEachTimeItOpens) {
         actions[0]->trigger();
         EXPECT_EQ(menu->runs, opening);
         emit native->aboutToHide();
+    }
+}
+
+TEST(QtPlatformForDesktop, TheDesktopWindowIsNeverAnOrdinaryWaylandWindow) {
+    using live::WaylandDesktop;
+    const std::optional<std::string> keep;
+    struct Case {
+        const char* requested;
+        WaylandDesktop desktop;
+        bool xServer;
+        std::optional<std::string> expected;
+    } cases[] = {
+        // An X11 session: Qt's own choice, whatever was asked.
+        {nullptr, WaylandDesktop::none, true, keep},
+        {"wayland", WaylandDesktop::none, true, keep},
+        // A layer shell: the background does not need Qt's platform; the native one for the rest.
+        {nullptr, WaylandDesktop::withLayerShell, true, "wayland;xcb"},
+        {"", WaylandDesktop::withLayerShell, false, "wayland;xcb"},
+        {"xcb", WaylandDesktop::withLayerShell, true, keep},
+        // No layer shell: a Wayland platform, asked for or by default, gives way to XWayland.
+        {nullptr, WaylandDesktop::withoutLayerShell, true, "xcb"},
+        {"wayland", WaylandDesktop::withoutLayerShell, true, "xcb"},
+        {"wayland-egl", WaylandDesktop::withoutLayerShell, true, "xcb"},
+        {"offscreen", WaylandDesktop::withoutLayerShell, true, keep},
+        // ... unless there is no X server to go to.
+        {nullptr, WaylandDesktop::withoutLayerShell, false, keep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + (c.requested ? c.requested : "(unset)") + ", desktop " +
+                     std::to_string(static_cast<int>(c.desktop)) + (c.xServer ? ", X server" : ", no X server"));
+        EXPECT_EQ(live::qtPlatformForDesktop(c.requested, c.desktop, c.xServer), c.expected);
     }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/mtk/live/LiveMTKView.h"
+#include "tests/platform/mtk/live/LiveViewSupport.h"
 #include "platform/mtl/Mtl.h"
 
 namespace {
@@ -27,44 +28,6 @@ QGuiApplication& application() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     return *app;
 }
-
-// Processes events until `done` holds or `seconds` pass.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// A scene of one clear: the main pass the way the renderer sets it up (4 samples resolving into
-// the drawable, memoryless depth), cleared to a colour.
-class ClearScene final : public mtk::MTKViewDelegate {
-public:
-    explicit ClearScene(mtl::ClearColor colour) : colour_(colour) {}
-    void drawInMTKView(mtk::MTKView& view) override {
-        ++frames;
-        if (!queue_) queue_ = view.device()->newCommandQueue();
-        std::shared_ptr<mtl::CommandBuffer> buffer = queue_->commandBuffer();
-        std::shared_ptr<mtl::Drawable> drawable = view.currentDrawable();
-        std::shared_ptr<mtl::RenderPassDescriptor> pass = view.currentRenderPassDescriptor();
-        if (drawable && pass) {
-            pass->colorAttachments[0].clearColor = colour_;
-            buffer->renderCommandEncoder(*pass)->endEncoding();
-            buffer->presentDrawable(drawable);
-        }
-        buffer->commit();
-    }
-    void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize size) override { sizes.push_back(size); }
-    int frames = 0;
-    std::vector<mtk::DrawableSize> sizes;
-
-private:
-    mtl::ClearColor colour_;
-    std::shared_ptr<mtl::CommandQueue> queue_;
-};
 
 class LiveMTKViewTest : public ::testing::Test {
 protected:

@@ -1,0 +1,49 @@
+// Where a desktop-level window goes when the desktop gives it a true background instead of a
+// toolkit window (a Wayland compositor's background layer): a host the application installs,
+// since the surface belongs to the layer that draws it. Qt-free header.
+// Also the Qt platform the wallpaper asks for, decided before Qt starts.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/appkit/Geometry.h"
+
+namespace appkit::live {
+
+struct BackgroundPlacement {
+    // The toolkit's name of the screen the window's frame lies on; empty when none does.
+    std::string outputName;
+    // The frame's centre in logical pixels from the desktop's top-left corner.
+    int x = 0;
+    int y = 0;
+    bool operator==(const BackgroundPlacement&) const = default;
+};
+
+class BackgroundSurfaceHost {
+public:
+    virtual ~BackgroundSurfaceHost() = default;
+    // `content` is the native widget the window hosts (may be null). Called again when the
+    // window's frame moves; hide() is every way off screen (order out, close, destruction).
+    virtual void show(void* content, const BackgroundPlacement& placement) = 0;
+    virtual void hide(void* content) = 0;
+};
+
+// Desktop-level windows shown after this go to the host; none keeps them toolkit windows.
+void setBackgroundSurfaceHost(std::shared_ptr<BackgroundSurfaceHost> host);
+std::shared_ptr<BackgroundSurfaceHost> backgroundSurfaceHost();
+
+// The placement of a window frame (bottom-left origin, y flipped against the first screen).
+BackgroundPlacement backgroundPlacementFor(const Rect& frame);
+
+enum class WaylandDesktop { none, withoutLayerShell, withLayerShell };
+
+// The QT_QPA_PLATFORM to set before Qt starts, or none to leave Qt's own choice. `requested` is
+// the user's QT_QPA_PLATFORM (null when unset). With a layer shell the background does not depend
+// on Qt's platform, so Qt's native Wayland platform is preferred for the ordinary windows. Without
+// one the desktop window must be an X11 desktop window through XWayland: a Wayland platform,
+// asked for or Qt's default, becomes xcb when an X server is reachable.
+std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDesktop desktop, bool xServerReachable);
+
+}  // namespace appkit::live

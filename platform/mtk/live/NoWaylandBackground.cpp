@@ -1,0 +1,32 @@
+// Built without libwayland: there is never a compositor to put a background on.
+#include "platform/mtk/live/WaylandBackground.h"
+
+namespace mtk::live {
+
+struct WaylandBackground::Impl {};
+
+WaylandBackgroundSupport probeWaylandBackground() { return WaylandBackgroundSupport::noCompositor; }
+
+WaylandBackground::WaylandBackground() = default;
+WaylandBackground::~WaylandBackground() = default;
+
+std::unique_ptr<WaylandBackground> WaylandBackground::connect(std::string* error) {
+    if (error) *error = "built without Wayland support";
+    return nullptr;
+}
+
+bool WaylandBackground::makeCurrent() { return false; }
+bool WaylandBackground::swapBuffers() { return false; }
+void WaylandBackground::place(const std::string&, int, int) {}
+void WaylandBackground::remove() {}
+bool WaylandBackground::isMapped() const { return false; }
+bool WaylandBackground::isPlaced() const { return false; }
+int WaylandBackground::pixelWidth() const { return 0; }
+int WaylandBackground::pixelHeight() const { return 0; }
+int WaylandBackground::scale() const { return 1; }
+std::string WaylandBackground::outputName() const { return {}; }
+std::vector<WaylandOutputInfo> WaylandBackground::outputs() const { return {}; }
+std::uint64_t WaylandBackground::framesCommitted() const { return 0; }
+void WaylandBackground::setChangeHandler(std::function<void()>) {}
+
+}  // namespace mtk::live

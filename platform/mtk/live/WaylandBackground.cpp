@@ -1,0 +1,479 @@
+#include "platform/mtk/live/WaylandBackground.h"
+
+#include <epoxy/egl.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+// The protocol names a request argument "namespace".
+#define namespace layer_namespace
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <list>
+
+namespace mtk::live {
+
+namespace {
+
+const char* const LAYER_NAMESPACE = "wallpaper";
+
+void setProblem(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+struct Globals {
+    wl_compositor* compositor = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
+};
+
+}  // namespace
+
+struct WaylandBackground::Impl {
+    struct Output {
+        Impl* owner = nullptr;
+        std::uint32_t global = 0;
+        wl_output* output = nullptr;
+        zxdg_output_v1* xdg = nullptr;
+        WaylandOutputInfo info;
+        // wl_output's own position and mode, for compositors without xdg-output.
+        int modeWidth = 0, modeHeight = 0;
+        bool logicalKnown = false;
+    };
+
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    Globals globals;
+    std::list<Output> outputs;  // stable addresses: each is a listener's data
+
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLConfig eglConfig = nullptr;
+    EGLContext eglContext = EGL_NO_CONTEXT;
+
+    // The surface and what it was asked for.
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    Output* on = nullptr;
+    bool placed = false;
+    std::string wantedName;
+    int wantedX = 0, wantedY = 0;
+    int width = 0, height = 0;
+    std::uint64_t commits = 0;
+
+    QObject context;
+    QSocketNotifier* notifier = nullptr;
+    std::function<void()> changed;
+    bool broken = false;
+
+    void notify() {
+        if (changed) changed();
+    }
+
+    // --- registry
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
+        auto* self = static_cast<Impl*>(data);
+        if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+            self->globals.compositor = static_cast<wl_compositor*>(
+                wl_registry_bind(registry, name, &wl_compositor_interface, std::min<std::uint32_t>(version, 4)));
+        } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+            self->globals.layerShell = static_cast<zwlr_layer_shell_v1*>(
+                wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<std::uint32_t>(version, 4)));
+        } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+            self->globals.xdgOutputs = static_cast<zxdg_output_manager_v1*>(
+                wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+            for (Output& o : self->outputs) self->watchLogical(o);
+        } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+            Output& o = self->outputs.emplace_back();
+            o.owner = self;
+            o.global = name;
+            o.output = static_cast<wl_output*>(
+                wl_registry_bind(registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 3)));
+            wl_output_add_listener(o.output, &OUTPUT_LISTENER, &o);
+            self->watchLogical(o);
+        }
+    }
+
+    static void globalRemove(void* data, wl_registry*, std::uint32_t name) {
+        auto* self = static_cast<Impl*>(data);
+        for (auto it = self->outputs.begin(); it != self->outputs.end(); ++it) {
+            if (it->global != name) continue;
+            const bool wasOurs = self->on == &*it;
+            if (wasOurs) self->destroySurface();
+            if (it->xdg) zxdg_output_v1_destroy(it->xdg);
+            wl_output_release(it->output);
+            self->outputs.erase(it);
+            // The compositor may not close a surface whose output went: move it ourselves.
+            if (wasOurs) self->replaceLater();
+            return;
+        }
+    }
+
+    static constexpr wl_registry_listener REGISTRY_LISTENER = {global, globalRemove};
+
+    // --- outputs
+    void watchLogical(Output& o) {
+        if (!globals.xdgOutputs || o.xdg) return;
+        o.xdg = zxdg_output_manager_v1_get_xdg_output(globals.xdgOutputs, o.output);
+        zxdg_output_v1_add_listener(o.xdg, &XDG_OUTPUT_LISTENER, &o);
+    }
+
+    static void outputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
+                               std::int32_t, const char*, const char*, std::int32_t) {
+        auto* o = static_cast<Output*>(data);
+        if (!o->logicalKnown) {
+            o->info.x = x;
+            o->info.y = y;
+        }
+    }
+    static void outputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t w, std::int32_t h, std::int32_t) {
+        auto* o = static_cast<Output*>(data);
+        if (flags & WL_OUTPUT_MODE_CURRENT) {
+            o->modeWidth = w;
+            o->modeHeight = h;
+        }
+    }
+    static void outputDone(void* data, wl_output*) {
+        auto* o = static_cast<Output*>(data);
+        if (!o->logicalKnown) {
+            o->info.width = o->modeWidth / std::max(1, o->info.scale);
+            o->info.height = o->modeHeight / std::max(1, o->info.scale);
+        }
+        o->owner->outputSettled();
+    }
+    static void outputScale(void* data, wl_output*, std::int32_t factor) {
+        static_cast<Output*>(data)->info.scale = std::max(1, factor);
+    }
+    static void outputName(void* data, wl_output*, const char* name) {
+        auto* o = static_cast<Output*>(data);
+        if (o->info.name.empty()) o->info.name = name;
+    }
+    static void outputDescription(void*, wl_output*, const char*) {}
+    static constexpr wl_output_listener OUTPUT_LISTENER = {outputGeometry, outputMode,      outputDone,
+                                                           outputScale,    outputName,      outputDescription};
+
+    static void xdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+        auto* o = static_cast<Output*>(data);
+        o->logicalKnown = true;
+        o->info.x = x;
+        o->info.y = y;
+    }
+    static void xdgSize(void* data, zxdg_output_v1*, std::int32_t w, std::int32_t h) {
+        auto* o = static_cast<Output*>(data);
+        o->logicalKnown = true;
+        o->info.width = w;
+        o->info.height = h;
+    }
+    static void xdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->outputSettled(); }
+    static void xdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->info.name = name; }
+    static void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+    static constexpr zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {xdgPosition, xdgSize, xdgDone, xdgName,
+                                                                    xdgDescription};
+
+    Output* chooseOutput() {
+        if (outputs.empty()) return nullptr;
+        for (Output& o : outputs) {
+            if (!wantedName.empty() && o.info.name == wantedName) return &o;
+        }
+        for (Output& o : outputs) {
+            const WaylandOutputInfo& i = o.info;
+            if (wantedX >= i.x && wantedX < i.x + i.width && wantedY >= i.y && wantedY < i.y + i.height) return &o;
+        }
+        return &outputs.front();
+    }
+
+    // --- the layer surface
+    static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w,
+                               std::uint32_t h) {
+        auto* self = static_cast<Impl*>(data);
+        zwlr_layer_surface_v1_ack_configure(layer, serial);
+        const int s = self->scale();
+        // A zero size leaves it to us: the output's.
+        if (w == 0 || h == 0) {
+            w = static_cast<std::uint32_t>(self->on ? self->on->info.width : 0);
+            h = static_cast<std::uint32_t>(self->on ? self->on->info.height : 0);
+        }
+        if (w == 0 || h == 0) return;
+        self->width = static_cast<int>(w);
+        self->height = static_cast<int>(h);
+        if (!self->eglWindow) {
+            self->eglWindow = wl_egl_window_create(self->surface, self->width * s, self->height * s);
+            self->eglSurface = eglCreatePlatformWindowSurfaceEXT(self->eglDisplay, self->eglConfig, self->eglWindow, nullptr);
+            if (self->eglSurface == EGL_NO_SURFACE) {
+                std::fprintf(stderr, "mtk: cannot make an EGL surface on the Wayland background (error %d)\n",
+                             eglGetError());
+                return;
+            }
+            if (eglMakeCurrent(self->eglDisplay, self->eglSurface, self->eglSurface, self->eglContext)) {
+                eglSwapInterval(self->eglDisplay, 0);
+            }
+        } else {
+            wl_egl_window_resize(self->eglWindow, self->width * s, self->height * s, 0, 0);
+        }
+        wl_surface_set_buffer_scale(self->surface, s);
+        self->notifyLater();
+    }
+
+    static void layerClosed(void* data, zwlr_layer_surface_v1*) {
+        auto* self = static_cast<Impl*>(data);
+        self->destroySurface();
+        self->replaceLater();
+    }
+    static constexpr zwlr_layer_surface_v1_listener LAYER_LISTENER = {layerConfigure, layerClosed};
+
+    int scale() const { return on ? std::max(1, on->info.scale) : 1; }
+
+    bool mapped() const { return eglSurface != EGL_NO_SURFACE && width > 0 && height > 0; }
+
+    void createSurface() {
+        on = chooseOutput();
+        if (!on || broken) return;
+        surface = wl_compositor_create_surface(globals.compositor);
+        // Clicks go to whatever is below: the desktop, never us.
+        wl_region* nothing = wl_compositor_create_region(globals.compositor);
+        wl_surface_set_input_region(surface, nothing);
+        wl_region_destroy(nothing);
+        layer = zwlr_layer_shell_v1_get_layer_surface(globals.layerShell, surface, on->output,
+                                                      ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, LAYER_NAMESPACE);
+        zwlr_layer_surface_v1_add_listener(layer, &LAYER_LISTENER, this);
+        zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                    ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(layer, 0, 0);
+        zwlr_layer_surface_v1_set_exclusive_zone(layer, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        wl_surface_commit(surface);
+        wl_display_flush(display);
+    }
+
+    void destroySurface() {
+        const bool had = surface != nullptr;
+        if (eglSurface != EGL_NO_SURFACE) {
+            // Surfaceless, so the context and the GPU device on it stay usable.
+            eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext);
+            eglDestroySurface(eglDisplay, eglSurface);
+            eglSurface = EGL_NO_SURFACE;
+        }
+        if (eglWindow) wl_egl_window_destroy(eglWindow);
+        eglWindow = nullptr;
+        if (layer) zwlr_layer_surface_v1_destroy(layer);
+        layer = nullptr;
+        if (surface) wl_surface_destroy(surface);
+        surface = nullptr;
+        on = nullptr;
+        width = height = 0;
+        if (had && display) wl_display_flush(display);
+        if (had) notifyLater();
+    }
+
+    // Events arrive inside libwayland's dispatch: act once it has returned.
+    void notifyLater() {
+        QTimer::singleShot(0, &context, [this] { notify(); });
+    }
+
+    // An output came or changed: the wanted one may be there now.
+    void outputSettled() {
+        QTimer::singleShot(0, &context, [this] {
+            if (!placed || broken || (surface && chooseOutput() == on)) return;
+            destroySurface();
+            createSurface();
+        });
+    }
+
+    void replaceLater() {
+        QTimer::singleShot(0, &context, [this] {
+            if (placed && !surface) createSurface();
+        });
+    }
+
+    // --- dispatch
+    void dispatch() {
+        if (broken) return;
+        while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+        wl_display_flush(display);
+        wl_display_read_events(display);  // does not block: the socket is readable, or nothing is read
+        wl_display_dispatch_pending(display);
+        checkConnection();
+    }
+
+    void flushPending() {
+        if (broken) return;
+        // EGL reads the socket too: events it read for us wait in the queue without a notification.
+        wl_display_dispatch_pending(display);
+        wl_display_flush(display);
+        checkConnection();
+    }
+
+    void checkConnection() {
+        if (broken || wl_display_get_error(display) == 0) return;
+        broken = true;
+        std::fprintf(stderr, "mtk: the Wayland connection of the background failed (error %d); no more frames\n",
+                     wl_display_get_error(display));
+        if (notifier) notifier->setEnabled(false);
+        eglSurface = EGL_NO_SURFACE;
+        width = height = 0;
+        notifyLater();
+    }
+};
+
+WaylandBackgroundSupport probeWaylandBackground() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return WaylandBackgroundSupport::noCompositor;
+    struct Seen {
+        bool layerShell = false;
+    } seen;
+    static constexpr wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) static_cast<Seen*>(data)->layerShell = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seen);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!answered) return WaylandBackgroundSupport::noCompositor;
+    return seen.layerShell ? WaylandBackgroundSupport::available : WaylandBackgroundSupport::noLayerShell;
+}
+
+WaylandBackground::WaylandBackground() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<WaylandBackground> WaylandBackground::connect(std::string* error) {
+    std::unique_ptr<WaylandBackground> background(new WaylandBackground);
+    Impl& d = *background->impl_;
+    d.display = wl_display_connect(nullptr);
+    if (!d.display) {
+        setProblem(error, "no Wayland compositor to connect to");
+        return nullptr;
+    }
+    d.registry = wl_display_get_registry(d.display);
+    wl_registry_add_listener(d.registry, &Impl::REGISTRY_LISTENER, &d);
+    // Globals, then the outputs' names and geometry.
+    if (wl_display_roundtrip(d.display) < 0 || wl_display_roundtrip(d.display) < 0) {
+        setProblem(error, "the Wayland compositor does not answer");
+        return nullptr;
+    }
+    if (!d.globals.compositor || !d.globals.layerShell) {
+        setProblem(error, "the Wayland compositor offers no layer shell");
+        return nullptr;
+    }
+
+    d.eglDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_WAYLAND_EXT, d.display, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(d.eglDisplay, &major, &minor)) {
+        setProblem(error, "EGL cannot use the Wayland connection (error " + std::to_string(eglGetError()) + ")");
+        return nullptr;
+    }
+    if (!epoxy_has_egl_extension(d.eglDisplay, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
+        setProblem(error, "EGL on Wayland lacks surfaceless OpenGL contexts");
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0,
+                                       EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(d.eglDisplay, configAttributes, &d.eglConfig, 1, &count) || count < 1) {
+        setProblem(error, "EGL on Wayland has no opaque 8-bit window configuration");
+        return nullptr;
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    d.eglContext = eglCreateContext(d.eglDisplay, d.eglConfig, EGL_NO_CONTEXT, contextAttributes);
+    if (d.eglContext == EGL_NO_CONTEXT) {
+        setProblem(error, "Cannot create an OpenGL 4.5 core context on Wayland (error " + std::to_string(eglGetError()) + ")");
+        return nullptr;
+    }
+    if (!eglMakeCurrent(d.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, d.eglContext)) {
+        setProblem(error, "Cannot make the Wayland background's OpenGL context current");
+        return nullptr;
+    }
+
+    d.notifier = new QSocketNotifier(wl_display_get_fd(d.display), QSocketNotifier::Read, &d.context);
+    QObject::connect(d.notifier, &QSocketNotifier::activated, &d.context, [impl = &d] { impl->dispatch(); });
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &d.context, [impl = &d] { impl->flushPending(); });
+    }
+    return background;
+}
+
+WaylandBackground::~WaylandBackground() {
+    Impl& d = *impl_;
+    delete d.notifier;
+    d.notifier = nullptr;
+    if (d.display && !d.broken) d.destroySurface();
+    if (d.eglDisplay != EGL_NO_DISPLAY) {
+        eglMakeCurrent(d.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (d.eglContext != EGL_NO_CONTEXT) eglDestroyContext(d.eglDisplay, d.eglContext);
+        eglTerminate(d.eglDisplay);
+    }
+    for (Impl::Output& o : d.outputs) {
+        if (o.xdg) zxdg_output_v1_destroy(o.xdg);
+        wl_output_release(o.output);
+    }
+    if (d.globals.xdgOutputs) zxdg_output_manager_v1_destroy(d.globals.xdgOutputs);
+    if (d.globals.layerShell) zwlr_layer_shell_v1_destroy(d.globals.layerShell);
+    if (d.globals.compositor) wl_compositor_destroy(d.globals.compositor);
+    if (d.registry) wl_registry_destroy(d.registry);
+    if (d.display) wl_display_disconnect(d.display);
+}
+
+bool WaylandBackground::makeCurrent() {
+    Impl& d = *impl_;
+    if (d.eglContext == EGL_NO_CONTEXT) return false;
+    EGLSurface s = d.mapped() ? d.eglSurface : EGL_NO_SURFACE;
+    return eglMakeCurrent(d.eglDisplay, s, s, d.eglContext) == EGL_TRUE;
+}
+
+bool WaylandBackground::swapBuffers() {
+    Impl& d = *impl_;
+    if (!d.mapped() || d.broken) return false;
+    const bool ok = eglSwapBuffers(d.eglDisplay, d.eglSurface) == EGL_TRUE;
+    if (ok) ++d.commits;
+    d.flushPending();
+    return ok;
+}
+
+void WaylandBackground::place(const std::string& outputName, int x, int y) {
+    Impl& d = *impl_;
+    d.placed = true;
+    d.wantedName = outputName;
+    d.wantedX = x;
+    d.wantedY = y;
+    if (d.surface && d.chooseOutput() == d.on) return;
+    d.destroySurface();
+    d.createSurface();
+}
+
+void WaylandBackground::remove() {
+    impl_->placed = false;
+    impl_->destroySurface();
+}
+
+bool WaylandBackground::isMapped() const { return impl_->mapped() && !impl_->broken; }
+bool WaylandBackground::isPlaced() const { return impl_->placed; }
+int WaylandBackground::pixelWidth() const { return impl_->width * impl_->scale(); }
+int WaylandBackground::pixelHeight() const { return impl_->height * impl_->scale(); }
+int WaylandBackground::scale() const { return impl_->scale(); }
+std::string WaylandBackground::outputName() const { return impl_->on ? impl_->on->info.name : std::string(); }
+std::uint64_t WaylandBackground::framesCommitted() const { return impl_->commits; }
+
+std::vector<WaylandOutputInfo> WaylandBackground::outputs() const {
+    std::vector<WaylandOutputInfo> all;
+    for (const Impl::Output& o : impl_->outputs) all.push_back(o.info);
+    return all;
+}
+
+void WaylandBackground::setChangeHandler(std::function<void()> handler) { impl_->changed = std::move(handler); }
+
+}  // namespace mtk::live

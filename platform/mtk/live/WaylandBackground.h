@@ -1,0 +1,74 @@
+// The wallpaper as a surface on a Wayland compositor's background layer (the wlr layer-shell
+// protocol), with an EGL context to draw on it. Qt-free header; needs a QCoreApplication.
+//
+// Decisions: the surface has a wl_display connection of its own, whatever Qt's platform is (xcb
+// under XWayland or Wayland), dispatched from the Qt event loop through a socket notifier and
+// before the loop blocks. The EGL context lives as long as the connection, so the GPU device and
+// the scene's objects on it survive the surface: leaving the screen destroys the surface (nothing
+// stays mapped), a new output re-creates it. An output is found by its name (xdg-output), else by
+// the logical rectangle holding the wanted point, else the first one. Buffers swap without waiting
+// for the compositor's frame callbacks: the view's own timer paces frames, and a covered surface
+// never blocks the event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mtk::live {
+
+enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available };
+
+// Asks the compositor that WAYLAND_DISPLAY names, on a short connection of its own.
+WaylandBackgroundSupport probeWaylandBackground();
+
+struct WaylandOutputInfo {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;  // logical, top-left origin
+    int scale = 1;
+};
+
+class WaylandBackground {
+public:
+    // Null with the reason when there is no compositor, no layer shell or no OpenGL 4.5 on EGL.
+    static std::unique_ptr<WaylandBackground> connect(std::string* error = nullptr);
+    ~WaylandBackground();
+    WaylandBackground(const WaylandBackground&) = delete;
+    WaylandBackground& operator=(const WaylandBackground&) = delete;
+
+    // The context current on the surface while it is mapped, surfaceless otherwise.
+    bool makeCurrent();
+    // Shows the frame drawn since the last swap; false when nothing is mapped.
+    bool swapBuffers();
+
+    // Puts the surface on the output named `outputName`, else on the one whose logical rectangle
+    // holds (x, y), else on the first; a surface on another output is re-created.
+    void place(const std::string& outputName, int x, int y);
+    // Destroys the surface; the context stays.
+    void remove();
+
+    // Configured by the compositor with a size, so frames can be drawn.
+    bool isMapped() const;
+    bool isPlaced() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    int scale() const;
+    // The output the surface is on; empty when none.
+    std::string outputName() const;
+    std::vector<WaylandOutputInfo> outputs() const;
+    // How many buffers were committed to the surface since the connection was made.
+    std::uint64_t framesCommitted() const;
+
+    // Called on the GUI thread when the surface was mapped, resized, re-created or closed.
+    void setChangeHandler(std::function<void()> handler);
+
+    struct Impl;
+
+private:
+    WaylandBackground();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mtk::live

@@ -1,0 +1,220 @@
+// The view on a Wayland compositor's background layer, under a private headless sway (run through
+// sway_run.sh): the surface covers exactly the output it is placed on, follows a new placement and
+// an output that comes later, draws nothing off screen or while paused; and a desktop-level appkit
+// window hands itself to the background instead of becoming a toolkit window. Pixels are checked
+// in screenshots of each output (grim); the compositor's own background is grey (63, 63, 63).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/appkit/Window.h"
+#include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/LiveBackend.h"
+#include "platform/mtk/live/LiveMTKView.h"
+#include "tests/platform/mtk/live/LiveViewSupport.h"
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "wayland_background_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A screenshot of one output, or a null image.
+QImage shot(const std::string& output) {
+    const std::string file = std::string(std::getenv("SWAY_TEST_DIR")) + "/" + output + ".png";
+    if (!run("grim -o " + output + " " + file)) return QImage();
+    return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of the image have exactly this colour.
+int count(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) n += (row[x] & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    }
+    return n;
+}
+
+const QRgb SCENE = qRgb(255, 0, 255);  // the clear colour of the test's scene
+const QRgb COMPOSITOR = qRgb(63, 63, 63);
+
+bool hasOutput(const std::string& name) {
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->name().toStdString() == name) return true;
+    }
+    return false;
+}
+
+class WaylandBackgroundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("SWAY_TEST_DIR") == nullptr) GTEST_SKIP() << "no private sway (run through sway_run.sh)";
+        application();
+        std::string error;
+        view = mtk::live::LiveMTKView::createOnWaylandBackground(&error);
+        if (!view) GTEST_SKIP() << "no background layer on this compositor: " << error;
+        view->setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+        view->setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+        view->setSampleCount(4);
+        view->setPreferredFramesPerSecond(30);
+        view->setDelegate(scene.get());
+        // Each test starts with the second output there and enabled.
+        if (!hasOutput("HEADLESS-2")) run("swaymsg create_output");
+        run("swaymsg output HEADLESS-2 enable");
+        ASSERT_TRUE(waitFor([] { return hasOutput("HEADLESS-2"); }, 5)) << "sway made no second output";
+    }
+    void TearDown() override {
+        if (view) {
+            view->setDelegate(nullptr);
+            // The scene's queue goes while the device's context is current.
+            view->makeCurrent();
+            scene.reset();
+        }
+        view.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Placed on `output`, with frames drawn there since (not before, on the previous output).
+    ::testing::AssertionResult shownOn(const std::string& output) {
+        const bool placed = waitFor([&] { return view->backgroundOutput() == output; }, 10);
+        const std::uint64_t before = view->framesShown();
+        if (!placed || !waitFor([&] { return view->framesShown() > before + 1; }, 10)) {
+            return ::testing::AssertionFailure() << "not shown on " << output << " (on '" << view->backgroundOutput()
+                                                 << "', " << view->framesShown() - before << " new frames)";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<ClearScene> scene = std::make_unique<ClearScene>(mtl::ClearColor{1.0, 0.0, 1.0, 1.0});
+    std::shared_ptr<mtk::live::LiveMTKView> view;
+};
+
+TEST_F(WaylandBackgroundTest, CoversExactlyTheOutputItIsPlacedOnAndNoOther) {
+    struct Case {
+        const char* outputName;
+        int x, y;
+        const char* expected;
+        int width, height;
+    } cases[] = {
+        {"HEADLESS-2", 0, 0, "HEADLESS-2", 480, 360},  // the name wins over the point
+        {"", 100, 100, "HEADLESS-1", 640, 480},        // no name: the output holding the point
+        {"", 700, 100, "HEADLESS-2", 480, 360},
+        {"NO-SUCH-OUTPUT", 5000, 5000, "HEADLESS-1", 640, 480},  // neither: the first output
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("placed at '") + c.outputName + "' " + std::to_string(c.x) + "," + std::to_string(c.y));
+        view->placeOnBackground(c.outputName, c.x, c.y);
+        ASSERT_TRUE(shownOn(c.expected));
+        EXPECT_EQ(view->drawableSize().width, c.width);
+        EXPECT_EQ(view->drawableSize().height, c.height);
+        const std::string other = std::string(c.expected) == "HEADLESS-1" ? "HEADLESS-2" : "HEADLESS-1";
+        const QImage mine = shot(c.expected), theirs = shot(other);
+        ASSERT_FALSE(mine.isNull());
+        EXPECT_EQ(mine.size(), QSize(c.width, c.height));
+        EXPECT_EQ(count(mine, SCENE), c.width * c.height) << "every pixel of the output is the scene's";
+        EXPECT_EQ(count(theirs, SCENE), 0) << "nothing of it is left on " << other;
+    }
+}
+
+TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    EXPECT_TRUE(view->frameTimerActive());
+
+    view->setPaused(true);
+    EXPECT_FALSE(view->frameTimerActive());
+    std::uint64_t frames = view->framesShown();
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(view->framesShown(), frames) << "a paused view draws no frames";
+    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480) << "paused, the last frame stays";
+
+    view->setPaused(false);
+    EXPECT_TRUE(shownOn("HEADLESS-1"));
+
+    view->removeFromBackground();
+    EXPECT_FALSE(view->frameTimerActive());
+    EXPECT_EQ(view->backgroundOutput(), "");
+    frames = view->framesShown();
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(view->framesShown(), frames) << "off screen, no frames";
+    const QImage image = shot("HEADLESS-1");
+    EXPECT_EQ(count(image, SCENE), 0) << "nothing stays mapped";
+    EXPECT_EQ(count(image, COMPOSITOR), 640 * 480);
+
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    EXPECT_TRUE(shownOn("HEADLESS-1")) << "placed again, it comes back on the same context";
+}
+
+// The appkit window of the desktop level goes to the installed host, placed on the screen its
+// frame lies on; ordered out, it leaves. No toolkit window is shown for it.
+class ViewHost final : public appkit::live::BackgroundSurfaceHost {
+public:
+    explicit ViewHost(mtk::live::LiveMTKView& view) : view_(view) {}
+    void show(void*, const appkit::live::BackgroundPlacement& p) override {
+        view_.placeOnBackground(p.outputName, p.x, p.y);
+    }
+    void hide(void*) override { view_.removeFromBackground(); }
+
+private:
+    mtk::live::LiveMTKView& view_;
+};
+
+TEST_F(WaylandBackgroundTest, DesktopWindowGoesToTheBackgroundOfItsScreen) {
+    auto backend = appkit::live::LiveBackend::install();
+    appkit::live::setBackgroundSurfaceHost(std::make_shared<ViewHost>(*view));
+    {
+        appkit::Window window(appkit::Rect{}, appkit::StyleMask::borderless, appkit::BackingStore::buffered, false);
+        window.setLevel(appkit::windowLevelForKey(appkit::WindowLevelKey::desktop));
+        auto screens = appkit::Screen::screens();
+        ASSERT_GE(screens.size(), 2u);
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(screen->localizedName());
+            window.setFrame(screen->frame(), true);
+            window.makeKeyAndOrderFront();
+            QScreen* expected = nullptr;
+            for (QScreen* s : QGuiApplication::screens()) {
+                if (s->geometry().width() == static_cast<int>(screen->frame().width()) &&
+                    s->geometry().height() == static_cast<int>(screen->frame().height())) expected = s;
+            }
+            ASSERT_NE(expected, nullptr);
+            EXPECT_TRUE(shownOn(expected->name().toStdString()));
+        }
+        auto* widget = static_cast<QWidget*>(appkit::live::LiveBackend::nativeWidget(window));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_FALSE(widget->isVisible()) << "no toolkit window stands in for the background";
+        window.orderOut();
+        EXPECT_EQ(view->backgroundOutput(), "");
+        EXPECT_FALSE(view->frameTimerActive());
+    }
+    appkit::live::setBackgroundSurfaceHost(nullptr);
+    appkit::installBackend(nullptr);
+}
+
+// sway 1.7 cannot take a headless output away (its commit fails), so only the coming is tried.
+TEST_F(WaylandBackgroundTest, MovesToTheOutputItWasPlacedOnWhenThatOneComes) {
+    if (hasOutput("HEADLESS-3")) GTEST_SKIP() << "HEADLESS-3 exists already (a repeated run)";
+    view->placeOnBackground("HEADLESS-3", 5000, 5000);
+    ASSERT_TRUE(shownOn("HEADLESS-1")) << "meanwhile on the first output";
+    run("swaymsg create_output");
+    ASSERT_TRUE(shownOn("HEADLESS-3"));
+    EXPECT_EQ(view->drawableSize().width, 320);
+    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 0) << "and gone from the first";
+    EXPECT_EQ(count(shot("HEADLESS-3"), SCENE), 320 * 240);
+}
+
+}  // namespace
