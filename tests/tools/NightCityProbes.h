@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -72,6 +73,18 @@ public:
             auto ring = meshTriangles("buildings-distant", 8, turned);
             triangles_.insert(triangles_.end(), ring.begin(), ring.end());
         }
+        // Bounds of runs of consecutive triangles (a block's walls and roof come together), so that
+        // a ray skips most of the city at the cost of one box test.
+        for (std::size_t i = 0; i < triangles_.size(); i += kRun) {
+            Bounds b{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+            for (std::size_t j = i; j < std::min(i + kRun, triangles_.size()); ++j)
+                for (const P3& v : triangles_[j])
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        b.lo[k] = std::min(b.lo[k], v[k]);
+                        b.hi[k] = std::max(b.hi[k], v[k]);
+                    }
+            bounds_.push_back(b);
+        }
     }
     bool empty() const { return triangles_.empty() || nearCount_ == triangles_.size(); }
 
@@ -83,6 +96,10 @@ public:
     std::optional<Hit> first(P3 from, P3 dir, float limit = 1e9f) const {
         std::optional<Hit> best;
         for (std::size_t i = 0; i < triangles_.size(); ++i) {
+            if (i % kRun == 0 && !bounds_[i / kRun].crossed(from, dir, best ? best->along : limit)) {
+                i += kRun - 1;
+                continue;
+            }
             const auto& t = triangles_[i];
             const P3 e1 = sub(t[1], t[0]), e2 = sub(t[2], t[0]);
             const P3 p = crossP(dir, e2);
@@ -103,7 +120,28 @@ public:
     bool blocked(P3 from, P3 dir, float limit = 1.0f) const { return first(from, dir, limit).has_value(); }
 
 private:
+    static constexpr std::size_t kRun = 10;
+    struct Bounds {
+        P3 lo, hi;
+        // Whether the segment from `from` along `dir` up to `limit` passes through the box.
+        bool crossed(P3 from, P3 dir, float limit) const {
+            float t0 = 0, t1 = limit;
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (std::fabs(dir[k]) < 1e-12f) {
+                    if (from[k] < lo[k] || from[k] > hi[k]) return false;
+                    continue;
+                }
+                float a = (lo[k] - from[k]) / dir[k], b = (hi[k] - from[k]) / dir[k];
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+                if (t0 > t1) return false;
+            }
+            return true;
+        }
+    };
     std::vector<std::array<P3, 3>> triangles_;
+    std::vector<Bounds> bounds_;
     std::size_t nearCount_ = 0;
 };
 
