@@ -1,5 +1,7 @@
 #include "Veltora_3D/shell/DesktopWindow.h"
 
+#include <algorithm>
+
 #include "Veltora_3D/shell/QKEvents.h"
 #include "Veltora_3D/shell/ScreenGeometry.h"
 #include "Veltora_3D/shell/SettingsKeys.h"
@@ -69,7 +71,9 @@ void DesktopWindow::updateFrame() {
         frame = screen->frame();
     } else {
         frame = frameBelowMenuBar(*screen);
-        frame.size.height += 1;
+        // The extra point tucks the top edge under the menu bar; it never reaches past the
+        // screen, where it would paint a row of the screen above (a hidden menu bar, or none).
+        frame.size.height = std::min(frame.height() + 1, screen->frame().maxY() - frame.minY());
     }
     setFrame(frame, true);
 }

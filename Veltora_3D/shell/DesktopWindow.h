@@ -1,7 +1,8 @@
 // The borderless window the wallpaper is drawn into: at the desktop level, behind the other
 // windows, never key or main, covering the chosen display (or the main screen) below the menu
-// bar. It re-places itself on screen changes, on wake and when extendBrellBelowMenuBar changes;
-// those subscriptions reach it weakly, so it is made through create() as a shared object.
+// bar and never reaching past that screen. It re-places itself on screen changes, on wake and
+// when extendBrellBelowMenuBar changes; those subscriptions reach it weakly, so it is made
+// through create() as a shared object.
 #pragma once
 
 #include <memory>

@@ -64,9 +64,10 @@ struct LiveBackend::Impl {
 
 namespace {
 
-double firstScreenHeight() {
-    auto screens = backend().screens();
-    return screens.empty() ? 0 : screens.front()->frame().height();
+// The first screen is the primary one, as describeScreens orders them.
+FlippedCoordinates coordinates() {
+    QScreen* first = QGuiApplication::primaryScreen();
+    return FlippedCoordinates(first ? first->geometry() : QRect());
 }
 
 xcb_connection_t* xcbConnection() {
@@ -164,9 +165,7 @@ private:
     static bool isDesktop(const Window& w) { return w.level() == windowLevelForKey(WindowLevelKey::desktop); }
 
     void applyFrame(const Window& w) {
-        Rect f = w.frame();
-        double top = firstScreenHeight() - f.maxY();
-        QRect r(static_cast<int>(f.minX()), static_cast<int>(top), static_cast<int>(f.width()), static_cast<int>(f.height()));
+        QRect r = coordinates().toQt(w.frame());
         applySizeLimits(w, r.size());
         widget_->setGeometry(r);
         if (background_) enterBackground(w);

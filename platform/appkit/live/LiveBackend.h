@@ -1,8 +1,8 @@
-// The Qt 6 backend: QScreen for screens (primary first, y flipped against the first screen's
-// height, changes coalesced into one notification), top-level QWidgets for windows (the desktop
-// level as an X11 desktop-type window below the others, kept off the taskbar and pager, sticky
-// when it joins all Spaces), QSystemTrayIcon with a QMenu rebuilt each time it opens for the
-// status item. Needs a QApplication; no Qt type appears in this header.
+// The Qt 6 backend: QScreen for screens (primary first, the origin at the first screen's
+// bottom-left corner, changes coalesced into one notification), top-level QWidgets for windows
+// (the desktop level as an X11 desktop-type window below the others, kept off the taskbar and
+// pager, sticky when it joins all Spaces), QSystemTrayIcon with a QMenu rebuilt each time it
+// opens for the status item. Needs a QApplication; no Qt type appears in this header.
 #pragma once
 
 #include <memory>

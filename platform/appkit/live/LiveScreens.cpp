@@ -2,17 +2,23 @@
 
 #include <QScreen>
 #include <QUuid>
+#include <cmath>
 
 namespace appkit::live {
 
 namespace {
 // A fixed namespace for display UUIDs, so the same monitor gets the same UUID in every run.
 const QUuid DISPLAY_NAMESPACE("{6c1f3b0e-2a57-4e8d-9b43-5d0c8e71a2f4}");
-
-Rect flipped(const QRect& r, double firstHeight) {
-    return Rect::make(r.x(), firstHeight - (r.y() + r.height()), r.width(), r.height());
-}
 }  // namespace
+
+Rect FlippedCoordinates::fromQt(const QRect& r) const {
+    return Rect::make(r.x() - left_, bottom_ - (r.y() + r.height()), r.width(), r.height());
+}
+
+QRect FlippedCoordinates::toQt(const Rect& r) const {
+    return QRect(static_cast<int>(std::lround(r.minX())) + left_, bottom_ - static_cast<int>(std::lround(r.maxY())),
+                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
+}
 
 QString cleanEdidText(QString text) {
     while (text.endsWith(QLatin1Char('-'))) text.chop(1);
@@ -58,14 +64,14 @@ std::vector<ScreenDescription> describeScreens(QScreen* primary, const QList<QSc
     }
     std::vector<ScreenDescription> result;
     if (ordered.isEmpty()) return result;
-    const double firstHeight = ordered.first()->geometry().height();
+    const FlippedCoordinates flip(ordered.first()->geometry());
     for (QScreen* s : ordered) {
         auto [it, inserted] = numbers.try_emplace(s->name(), static_cast<std::uint32_t>(numbers.size() + 1));
         ScreenDescription d;
         d.displayNumber = it->second;
         d.localizedName = screenDisplayName(s->manufacturer(), s->model(), s->name()).toStdString();
-        d.frame = flipped(s->geometry(), firstHeight);
-        d.visibleFrame = flipped(s->availableGeometry(), firstHeight);
+        d.frame = flip.fromQt(s->geometry());
+        d.visibleFrame = flip.fromQt(s->availableGeometry());
         d.uuid = displayUuidFor(s->manufacturer(), s->model(), s->serialNumber(), s->name());
         result.push_back(std::move(d));
     }

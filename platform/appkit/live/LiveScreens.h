@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <vector>
@@ -12,6 +13,19 @@
 class QScreen;
 
 namespace appkit::live {
+
+// Between Qt's top-left desktop coordinates and the shell's, whose origin is the bottom-left
+// corner of the first screen with y growing upwards; made from that screen's Qt geometry.
+class FlippedCoordinates {
+public:
+    explicit FlippedCoordinates(QRect firstScreen) : left_(firstScreen.x()), bottom_(firstScreen.y() + firstScreen.height()) {}
+    Rect fromQt(const QRect& r) const;
+    QRect toQt(const Rect& r) const;
+
+private:
+    int left_;
+    int bottom_;  // the first screen's bottom edge, exclusive, in Qt's coordinates
+};
 
 // Qt 6.4 leaves a trailing "-" on EDID strings.
 QString cleanEdidText(QString text);

@@ -424,7 +424,7 @@ TEST_F(AppStateTest, WindowFollowsDisplayAndKeys) {
     writeValue(Keys::display, std::optional<app::Display>(app::Display{uuidOf(9)}));
     EXPECT_EQ(window.frame(), Rect::make(0, 0, 1512, 951)) << "an unconnected display: the main screen";
     backend->addScreen(screen(9, Rect::make(-1920, 0, 1920, 1200), Rect::make(-1920, 0, 1920, 1200)));
-    EXPECT_EQ(window.frame(), Rect::make(-1920, 0, 1920, 1201)) << "it comes back: the window moves there";
+    EXPECT_EQ(window.frame(), Rect::make(-1920, 0, 1920, 1200)) << "it comes back: the window covers it";
     writeValue(Keys::display, std::optional<app::Display>());
     EXPECT_EQ(window.frame(), Rect::make(0, 0, 1512, 951));
 

@@ -90,10 +90,10 @@ TEST_F(DesktopWindowTest, FrameOnScriptedScreens) {
         {"top inset 25 is a visible menu bar", {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 957))},
          0, true, std::nullopt, false, Rect::make(0, 0, 1512, 959)},
         {"top inset 24 counts as hidden", {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 958))}, 0,
-         true, std::nullopt, false, Rect::make(0, 0, 1512, 983)},
+         true, std::nullopt, false, Rect::make(0, 0, 1512, 982)},
         {"camera housing: top inset 33 counts as hidden",
          {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 949), camera)}, 0, true, std::nullopt, false,
-         Rect::make(0, 0, 1512, 983)},
+         Rect::make(0, 0, 1512, 982)},
         {"camera housing: top inset 34 is visible",
          {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 948), camera)}, 0, true, std::nullopt, false,
          Rect::make(0, 0, 1512, 950)},
@@ -104,14 +104,14 @@ TEST_F(DesktopWindowTest, FrameOnScriptedScreens) {
          {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 70, 1512, 879))}, 0, true, std::nullopt, false,
          Rect::make(0, 0, 1512, 951)},
         {"chosen secondary screen, shared Spaces", {BUILT_IN, EXTERNAL}, 0, false, 2u, false,
-         Rect::make(1512, 0, 1920, 1081)},
+         Rect::make(1512, 0, 1920, 1080)},
         {"chosen secondary screen, separate Spaces", {BUILT_IN, EXTERNAL}, 0, true, 2u, false,
          Rect::make(1512, 0, 1920, 1057)},
         {"chosen secondary screen, menu bar hidden",
          {screen(1, Rect::make(0, 0, 1512, 982), Rect::make(0, 0, 1512, 982)), EXTERNAL}, 0, true, 2u, false,
-         Rect::make(1512, 0, 1920, 1081)},
+         Rect::make(1512, 0, 1920, 1080)},
         {"chosen display not connected: the main screen", {BUILT_IN, EXTERNAL}, 1, false, 9u, false,
-         Rect::make(1512, 0, 1920, 1081)},
+         Rect::make(1512, 0, 1920, 1080)},
         {"chosen display found without a main screen", {BUILT_IN, EXTERNAL}, -1, true, 1u, false,
          Rect::make(0, 0, 1512, 951)},
         {"nothing matches and no main screen", {BUILT_IN}, -1, true, 9u, false, std::nullopt},
@@ -132,6 +132,53 @@ TEST_F(DesktopWindowTest, FrameOnScriptedScreens) {
             EXPECT_TRUE(frameCalls(*window).empty());
         }
     }
+}
+
+// Screens without a menu bar (visible frame = frame, as on most X11 desktops): the window covers
+// the chosen screen exactly, whichever screen lies above, beside or below it, and wherever the
+// first screen's corner is.
+TEST_F(DesktopWindowTest, WindowCoversExactlyItsScreenInEveryLayout) {
+    auto bare = [](std::uint32_t number, Rect frame) { return screen(number, frame, frame); };
+    struct Layout {
+        const char* name;
+        std::vector<ScreenDescription> screens;
+    };
+    const Layout layouts[] = {
+        {"one screen", {bare(1, Rect::make(0, 0, 1920, 1080))}},
+        {"second screen below the first",
+         {bare(1, Rect::make(0, 0, 1920, 1080)), bare(2, Rect::make(0, -1080, 1920, 1080))}},
+        {"second screen above the first",
+         {bare(1, Rect::make(0, 0, 1920, 1080)), bare(2, Rect::make(0, 1080, 1920, 1080))}},
+        {"side by side, different heights, bottoms aligned",
+         {bare(1, Rect::make(0, 0, 1920, 1080)), bare(2, Rect::make(1920, 0, 2560, 1440))}},
+        {"side by side, tops aligned",
+         {bare(1, Rect::make(0, 0, 1920, 1080)), bare(2, Rect::make(-2560, -360, 2560, 1440))}},
+        {"offset: the second screen's corner is nowhere near the first's",
+         {bare(1, Rect::make(0, 0, 1280, 1024)), bare(2, Rect::make(1280, -137, 1920, 1080)),
+          bare(3, Rect::make(-800, 1024, 800, 600))}},
+    };
+    for (const Layout& layout : layouts) {
+        for (bool separateSpaces : {true, false}) {
+            for (const ScreenDescription& target : layout.screens) {
+                SCOPED_TRACE(std::string(layout.name) + ", display " + std::to_string(target.displayNumber) +
+                             (separateSpaces ? ", separate Spaces" : ", shared Spaces"));
+                backend->setScreens(layout.screens);
+                backend->setScreensHaveSeparateSpaces(separateSpaces);
+                auto window = app::DesktopWindow::create(app::Display{*target.uuid});
+                EXPECT_EQ(window->frame(), target.frame);
+            }
+        }
+    }
+}
+
+// A panel across the top of the first screen counts as its menu bar: the window keeps below it
+// and still stays on its screen.
+TEST_F(DesktopWindowTest, TopPanelOnStackedScreens) {
+    const ScreenDescription upper = screen(1, Rect::make(0, 0, 1920, 1080), Rect::make(0, 0, 1920, 1048));
+    const ScreenDescription lower = screen(2, Rect::make(0, -1080, 1920, 1080), Rect::make(0, -1080, 1920, 1080));
+    backend->setScreens({upper, lower});
+    EXPECT_EQ(app::DesktopWindow::create(app::Display{*upper.uuid})->frame(), Rect::make(0, 0, 1920, 1050));
+    EXPECT_EQ(app::DesktopWindow::create(app::Display{*lower.uuid})->frame(), lower.frame);
 }
 
 TEST_F(DesktopWindowTest, MenuBarQueriesWithoutScreens) {

@@ -67,12 +67,40 @@ TEST(LiveScreens, DisplayNameIsMakerAndModelWithTheConnector) {
     }
 }
 
+// Qt's layouts (first screen first) and the shell's frames for them: the first screen's bottom-left
+// corner is the origin wherever Qt puts that screen, and every rectangle comes back unchanged.
+TEST(LiveScreens, FlippedCoordinatesOnLayouts) {
+    struct Case {
+        const char* name;
+        std::vector<QRect> qt;
+        std::vector<Rect> flipped;
+    } cases[] = {
+        {"one screen", {QRect(0, 0, 1920, 1080)}, {Rect::make(0, 0, 1920, 1080)}},
+        {"stacked, the second below", {QRect(0, 0, 1920, 1080), QRect(0, 1080, 1920, 1080)},
+         {Rect::make(0, 0, 1920, 1080), Rect::make(0, -1080, 1920, 1080)}},
+        {"stacked, the first below", {QRect(0, 1080, 1920, 1080), QRect(0, 0, 1920, 1080)},
+         {Rect::make(0, 0, 1920, 1080), Rect::make(0, 1080, 1920, 1080)}},
+        {"side by side, the first on the right", {QRect(2560, 0, 1920, 1080), QRect(0, 0, 2560, 1440)},
+         {Rect::make(0, 0, 1920, 1080), Rect::make(-2560, -360, 2560, 1440)}},
+        {"offset: the first screen's corner is not 0,0", {QRect(0, 200, 1280, 1024), QRect(1280, 0, 1920, 1080)},
+         {Rect::make(0, 0, 1280, 1024), Rect::make(1280, 144, 1920, 1080)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const live::FlippedCoordinates flip(c.qt.front());
+        for (std::size_t i = 0; i < c.qt.size(); ++i) {
+            EXPECT_EQ(flip.fromQt(c.qt[i]), c.flipped[i]);
+            EXPECT_EQ(flip.toQt(c.flipped[i]), c.qt[i]);
+        }
+    }
+}
+
 TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
     auto screens = Screen::screens();
     ASSERT_FALSE(screens.empty());
     QScreen* primary = QGuiApplication::primaryScreen();
     QRect g = primary->geometry();
-    EXPECT_EQ(screens[0]->frame(), Rect::make(g.x(), 0 - g.y(), g.width(), g.height()));
+    EXPECT_EQ(screens[0]->frame(), Rect::make(0, 0, g.width(), g.height())) << "the origin is its bottom-left corner";
     EXPECT_EQ(Screen::mainScreen(), screens[0]);
     EXPECT_EQ(screens[0], Screen::screens()[0]) << "the same object until the screens change";
     EXPECT_TRUE(screens[0]->uuid().has_value());
