@@ -16,6 +16,10 @@ packages=(
   # the shell's live window layer: Qt 6 Widgets, xcb for the desktop-level window's properties,
   # and a virtual X server with xprop for its tests
   qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
+  # the desktop window's tests under window managers (openbox, and jwm, which keeps the sticky
+  # state), an ordinary window to stack above it, workspace, pointer and monitor tools, and Xorg's
+  # dummy driver for screens of several monitors
+  openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
   dbus dbus-daemon python3-dbusmock
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the

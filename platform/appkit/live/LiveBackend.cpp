@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -85,7 +86,6 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-// A mapped window's state belongs to the window manager: ask it by client message.
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -95,6 +95,18 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
     for (std::size_t i = 0; i < 5; ++i) event.data.data32[i] = data[i];
     xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+}
+
+// The workspace the user is on, when a window manager says.
+std::optional<std::uint32_t> currentDesktop(xcb_connection_t* c) {
+    auto cookie = xcb_get_property(c, 0, rootOf(c), atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::optional<std::uint32_t> desktop;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+        desktop = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return desktop;
 }
 
 constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;
@@ -125,14 +137,10 @@ public:
             case WindowChange::styleMask:
                 applySizeLimits(w, widget_->size());
                 applyFlags(w);
-                applyX11(w);
                 break;
             case WindowChange::level:
-            case WindowChange::ignoresMouseEvents:
-                applyFlags(w);
-                applyX11(w);
-                break;
-            case WindowChange::collectionBehavior: applyX11(w); break;
+            case WindowChange::ignoresMouseEvents: applyFlags(w); break;
+            case WindowChange::collectionBehavior: applyWorkspaces(w); break;
             case WindowChange::opaque:
             case WindowChange::backgroundColor: applyBackground(w); break;
             case WindowChange::identifier: widget_->setObjectName(QString::fromStdString(w.identifier())); break;
@@ -163,6 +171,9 @@ public:
 
 private:
     static bool isDesktop(const Window& w) { return w.level() == windowLevelForKey(WindowLevelKey::desktop); }
+    static bool joinsAllSpaces(const Window& w) {
+        return (w.collectionBehavior() & CollectionBehavior::canJoinAllSpaces) != 0;
+    }
 
     void applyFrame(const Window& w) {
         QRect r = coordinates().toQt(w.frame());
@@ -216,7 +227,7 @@ private:
         if (flags != widget_->windowFlags()) {
             bool visible = widget_->isVisible();
             widget_->setWindowFlags(flags);  // hides the widget
-            if (visible) widget_->show();
+            if (visible) map(w);
         }
     }
 
@@ -255,49 +266,73 @@ private:
             applyFlags(w);
             widget_->winId();  // the native window, so its properties can be set before it is mapped
             applyFlags(w);
-            applyX11(w);
         }
-        widget_->show();
+        if (!widget_->isVisible()) map(w);
     }
 
-    void applyX11(const Window& w) {
+    // Every map of a desktop-level window carries its whole state: a window manager drops the
+    // state of a withdrawn window, and Qt only brings back the states it knows of.
+    void map(const Window& w) {
+        if (isDesktop(w)) writeStateBeforeMap(w);
+        widget_->show();
+        // A manager that handled the last unmap after the write above has erased it again; asked
+        // now, it applies the states once it has taken the window on.
+        if (isDesktop(w)) askWindowManager(w);
+    }
+
+    void applyWorkspaces(const Window& w) {
+        if (isDesktop(w) && widget_->isVisible()) askWindowManager(w);
+    }
+
+    struct States {
+        xcb_atom_t atoms[4];
+        bool on[4];
+        xcb_atom_t state, wmDesktop;
+        std::optional<std::uint32_t> desktop;  // none: leave the choice to the manager
+    };
+
+    States statesOf(xcb_connection_t* c, const Window& w) {
+        const bool sticky = joinsAllSpaces(w);
+        States s{{atom(c, "_NET_WM_STATE_BELOW"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                  atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_STICKY")},
+                 {true, true, true, sticky}, atom(c, "_NET_WM_STATE"), atom(c, "_NET_WM_DESKTOP"), std::nullopt};
+        s.desktop = sticky ? std::optional<std::uint32_t>(ALL_DESKTOPS) : currentDesktop(c);
+        return s;
+    }
+
+    void writeStateBeforeMap(const Window& w) {
         xcb_connection_t* c = xcbConnection();
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
-        const bool desktop = isDesktop(w);
-        const bool sticky = (w.collectionBehavior() & CollectionBehavior::canJoinAllSpaces) != 0;
-        xcb_atom_t state = atom(c, "_NET_WM_STATE");
-        xcb_atom_t wmDesktop = atom(c, "_NET_WM_DESKTOP");
-        struct Wanted { xcb_atom_t atom; bool on; } wanted[] = {
-            {atom(c, "_NET_WM_STATE_BELOW"), desktop},
-            {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), desktop},
-            {atom(c, "_NET_WM_STATE_SKIP_PAGER"), desktop},
-            {atom(c, "_NET_WM_STATE_STICKY"), desktop && sticky},
-        };
-        if (widget_->isVisible()) {
-            for (const Wanted& s : wanted) sendToRoot(c, window, state, {s.on ? 1u : 0u, s.atom, 0, 1, 0});
-            if (desktop && sticky) sendToRoot(c, window, wmDesktop, {ALL_DESKTOPS, 1, 0, 0, 0});
-        } else {
-            // Before mapping the property is ours; Qt merges its own states into it on show.
-            std::vector<xcb_atom_t> atoms;
-            for (const Wanted& s : wanted) {
-                if (s.on) atoms.push_back(s.atom);
-            }
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                                static_cast<std::uint32_t>(atoms.size()), atoms.data());
-            // Qt reads its window-type property when the native window is made, which for a
-            // widget is before we can reach its QWindow: write the type it would have written.
-            if (desktop) {
-                xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                                    32, 1, &type);
-            }
-            if (desktop && sticky) {
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &ALL_DESKTOPS);
-            } else {
-                xcb_delete_property(c, window, wmDesktop);
-            }
+        const States s = statesOf(c, w);
+        // Before mapping the property is ours; Qt merges its own states into it on show.
+        std::vector<xcb_atom_t> atoms;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (s.on[i]) atoms.push_back(s.atoms[i]);
         }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, s.state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(atoms.size()), atoms.data());
+        // Qt reads its window-type property when the native window is made, which for a widget is
+        // before we can reach its QWindow: write the type it would have written.
+        xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &type);
+        if (s.desktop) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, s.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &*s.desktop);
+        } else {
+            xcb_delete_property(c, window, s.wmDesktop);
+        }
+        xcb_flush(c);
+    }
+
+    // A mapped window's state belongs to the window manager: ask it by client message.
+    void askWindowManager(const Window& w) {
+        xcb_connection_t* c = xcbConnection();
+        if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+        auto window = static_cast<xcb_window_t>(widget_->winId());
+        const States s = statesOf(c, w);
+        for (std::size_t i = 0; i < 4; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
+        if (s.desktop) sendToRoot(c, window, s.wmDesktop, {*s.desktop, 1, 0, 0, 0});
         xcb_flush(c);
     }
 

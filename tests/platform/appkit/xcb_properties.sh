@@ -1,30 +1,101 @@
 #!/usr/bin/env bash
-# Reads a desktop-level window's X11 properties back with xprop under a private Xvfb.
-# Exits 77 (skipped) when Xvfb or xprop is missing; every wait is bounded.
+# A desktop-level window's X11 properties read back with xprop under a private Xvfb: without a
+# window manager and under each one installed (openbox, jwm), since a manager rewrites the state
+# list and drops it when a window is withdrawn. Through hide and show (as Disable/Enable and
+# lock/unlock do), an immediate hide-and-show, and joining all workspaces or leaving them while
+# mapped, every map carries the whole state list and the workspace. openbox keeps every
+# desktop-type window on all workspaces and knows no STICKY state; the checks say so where it
+# differs. Exits 77 (skipped) when Xvfb or xprop is missing; a manager that is not installed is
+# left out with a message.
 set -u
 probe=$1
-for tool in Xvfb xprop; do
-  if ! command -v "$tool" >/dev/null; then echo "skipped: $tool is not installed"; exit 77; fi
+here=$(dirname "$0")
+# shellcheck source=x11_session.sh
+. "$here/x11_session.sh"
+for tool in xprop xwininfo; do command -v "$tool" >/dev/null || x11_skip "$tool is not installed"; done
+x11_start_xvfb 1024x768
+
+BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
+STICKY="$BASE _NET_WM_STATE_STICKY"
+ALL=4294967295
+
+session() {
+  local manager=$1 sticky=$BASE current=none elsewhere=IsUnMapped
+  echo "--- $manager"
+  if [ "$manager" != "no window manager" ]; then
+    x11_start_wm "$manager" || { x11_fail=1; return; }
+    current=0
+  fi
+  if [ "$manager" == openbox ]; then
+    current=$ALL
+    elsewhere=IsViewable
+  fi
+  # A manager that does not know STICKY leaves it out of the list (openbox does).
+  if [ "$manager" == "no window manager" ] || xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
+    sticky=$STICKY
+  fi
+  coproc PROBE { timeout 60 "$probe" 2>"$x11_work/probe.err"; }
+  local id answer
+  if ! read -r -t 20 id <&"${PROBE[0]}"; then
+    echo "FAIL: the probe printed no window id"; cat "$x11_work/probe.err"; x11_fail=1; return
+  fi
+  run() {
+    echo "$1" >&"${PROBE[1]}"
+    read -r -t 20 answer <&"${PROBE[0]}"
+    [ "$answer" == "ok" ] || { echo "FAIL: '$1' answered '$answer'"; x11_fail=1; }
+  }
+  expect() {  # WHEN STATES DESKTOP TYPE
+    x11_check "$1: state" "$2" "$(x11_states "$id")"
+    x11_check "$1: workspace" "$3" "$(x11_desktop "$id")"
+    x11_check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
+  }
+  # On every workspace it stays mapped; on one only, the manager unmaps it elsewhere.
+  expect_on_workspace_1() {
+    [ "$current" == none ] && return
+    wmctrl -s 1; sleep 0.3
+    x11_check "$1: seen from workspace 1" "$2" "$(x11_map_state "$id")"
+    wmctrl -s 0; sleep 0.3
+    x11_check "$1: back on workspace 0" IsViewable "$(x11_map_state "$id")"
+  }
+
+  expect "first map" "$sticky" $ALL DESKTOP
+  run hide
+  x11_check "hidden" IsUnMapped "$(x11_map_state "$id")"
+  run show
+  expect "shown again" "$sticky" $ALL DESKTOP
+  run cycle
+  expect "hidden and shown at once" "$sticky" $ALL DESKTOP
+  expect_on_workspace_1 "all workspaces" IsViewable
+
+  # A mapped window's state is the manager's to change: without one, only the next map shows it.
+  run "sticky 0"
+  [ "$current" != none ] && expect "one workspace, while mapped" "$BASE" $current DESKTOP
+  expect_on_workspace_1 "one workspace" $elsewhere
+  run cycle
+  expect "one workspace, hidden and shown" "$BASE" $current DESKTOP
+  run "sticky 1"
+  [ "$current" != none ] && expect "all workspaces again, while mapped" "$sticky" $ALL DESKTOP
+  expect_on_workspace_1 "all workspaces again" IsViewable
+  run hide
+  run "sticky 0"
+  run show
+  expect "one workspace, chosen while hidden" "$BASE" $current DESKTOP
+
+  # Bottom-left origin: y 68 with height 300 on a 768-high screen is 400 from the top.
+  run "frame 100 68 400 300"
+  x11_check "frame" "100 400 400 300" "$(x11_geometry "$id")"
+  echo quit >&"${PROBE[1]}"
+  wait "$PROBE_PID" 2>/dev/null
+  [ "$manager" != "no window manager" ] && kill "${x11_pids[-1]}" && wait "${x11_pids[-1]}" 2>/dev/null
+  sleep 0.3
+}
+
+session "no window manager"
+for manager in openbox jwm; do
+  if command -v "$manager" >/dev/null && command -v wmctrl >/dev/null; then
+    session "$manager"
+  else
+    echo "--- $manager: not installed, left out"
+  fi
 done
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "skipped: no free display number"; exit 77; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display
-coproc PROBE { timeout 30 "$probe"; }
-if ! read -r -t 20 id <&"${PROBE[0]}"; then echo "probe printed no window id"; exit 1; fi
-props=$(timeout 10 xprop -id "$id" _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_DESKTOP)
-echo >&"${PROBE[1]}"
-wait "$PROBE_PID" 2>/dev/null
-echo "$props"
-fail=0
-for want in _NET_WM_WINDOW_TYPE_DESKTOP _NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_TASKBAR \
-    _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_STICKY "_NET_WM_DESKTOP(CARDINAL) = 4294967295"; do
-  grep -qF -- "$want" <<<"$props" || { echo "missing: $want"; fail=1; }
-done
-exit $fail
+exit $x11_fail

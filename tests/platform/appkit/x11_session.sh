@@ -1,0 +1,132 @@
+# Sourced by the X11 tests: a private X server on a display number the server picks itself (so
+# tests running at the same time never collide), window managers on it, a private work folder,
+# and every process started here ended on exit. Every wait is bounded.
+
+x11_work=$(mktemp -d)
+x11_pids=()
+export XDG_CONFIG_HOME=$x11_work/config XDG_RUNTIME_DIR=$x11_work/runtime TMPDIR=$x11_work/tmp
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+x11_cleanup() {
+  local i
+  for ((i = ${#x11_pids[@]} - 1; i >= 0; i--)); do kill "${x11_pids[i]}" 2>/dev/null; done
+  for pid in "${x11_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$x11_work"
+}
+trap x11_cleanup EXIT
+
+x11_skip() { echo "skipped: $*"; exit 77; }
+
+# Waits for the server started with -displayfd to name its display; sets DISPLAY.
+x11_wait_display() {
+  local file=$1 pid=$2
+  for _ in $(seq 100); do
+    if [ -s "$file" ]; then
+      export DISPLAY=":$(head -n1 "$file")"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# x11_start_xvfb WIDTHxHEIGHT
+x11_start_xvfb() {
+  command -v Xvfb >/dev/null || x11_skip "Xvfb is not installed"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x11_work/display" >"$x11_work/xvfb.log" 2>&1 &
+  x11_pids+=($!)
+  x11_wait_display "$x11_work/display" $! || x11_skip "Xvfb did not start"
+}
+
+# An X server whose screen is made of several monitors (RandR outputs), which Xvfb cannot give:
+# Xorg with the dummy driver. Returns 1 when it is not installed or does not start here.
+x11_start_xorg_dummy() {
+  command -v Xorg >/dev/null || return 1
+  [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || return 1
+  cat >"$x11_work/xorg.conf" <<'EOF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4608 2560
+  EndSubSection
+EndSection
+EOF
+  Xorg -displayfd 3 -config "$x11_work/xorg.conf" -noreset -nolisten tcp -novtswitch -sharevts \
+    -logfile "$x11_work/xorg.log" 3>"$x11_work/display" >"$x11_work/xorg.out" 2>&1 &
+  x11_pids+=($!)
+  x11_wait_display "$x11_work/display" $! || return 1
+  xrandr >/dev/null 2>&1 || return 1
+}
+
+# x11_start_wm NAME: starts that window manager and waits until it has taken the screen.
+x11_start_wm() {
+  case $1 in
+    openbox) HOME=$x11_work openbox --sm-disable >"$x11_work/$1.log" 2>&1 & ;;
+    jwm) HOME=$x11_work jwm >"$x11_work/$1.log" 2>&1 & ;;
+    *) echo "unknown window manager $1"; return 1 ;;
+  esac
+  x11_pids+=($!)
+  # A manager that ran before may have left its check window's id on the root: wait for this one's.
+  local check
+  for _ in $(seq 100); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "\"$1\"" && return 0
+    sleep 0.1
+  done
+  echo "$1 did not take the screen"
+  return 1
+}
+
+# The atoms of a window's _NET_WM_STATE, sorted, one line, blank-separated.
+x11_states() {
+  xprop -id "$1" _NET_WM_STATE | sed -n 's/.*= //p' | tr -d ' ' | tr ',' '\n' | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# A window's _NET_WM_DESKTOP, or "none".
+x11_desktop() {
+  local v
+  v=$(xprop -id "$1" _NET_WM_DESKTOP | sed -n 's/.*= //p')
+  echo "${v:-none}"
+}
+
+x11_window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed -n 's/.*= //p'; }
+
+# "x y width height" of a window on the root, from xwininfo.
+x11_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+x11_map_state() { xwininfo -id "$1" | awk '/Map State/{print $NF}'; }
+
+x11_fail=0
+# check WHAT WANTED ACTUAL
+x11_check() {
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1: $3"
+  else
+    echo "FAIL: $1: wanted '$2', got '$3'"
+    x11_fail=1
+  fi
+}
