@@ -2,6 +2,8 @@
 #include "platform/defaults/live/JsonFileDomain.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +66,25 @@ bool readAll(const fs::path& path, std::string& out, std::string& error) {
     return true;
 }
 
+bool sameContent(const fs::path& a, const fs::path& b) {
+    std::error_code ecA, ecB;
+    if (fs::file_size(a, ecA) != fs::file_size(b, ecB) || ecA || ecB) return false;
+    std::string textA, textB, ignored;
+    return readAll(a, textA, ignored) && readAll(b, textB, ignored) && textA == textB;
+}
+
+// "<name>.<pid>.tmp": the pid, or 0 when the name is not a temporary file of `name`.
+long temporaryFilePid(const std::string& candidate, const std::string& name) {
+    const std::string suffix = ".tmp";
+    if (candidate.size() <= name.size() + 1 + suffix.size() || candidate.compare(0, name.size(), name) != 0 ||
+        candidate[name.size()] != '.' || !candidate.ends_with(suffix)) {
+        return 0;
+    }
+    const std::string digits = candidate.substr(name.size() + 1, candidate.size() - name.size() - 1 - suffix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(digits);
+}
+
 }  // namespace
 
 fs::path JsonFileDomain::defaultFile(const std::string& applicationId) {
@@ -94,11 +115,34 @@ fs::path JsonFileDomain::temporaryFile() const {
     return fs::path(target().string() + "." + std::to_string(::getpid()) + ".tmp");
 }
 
+void JsonFileDomain::removeStaleTemporaryFiles() const {
+    // A save killed between creating its temporary file and renaming it leaves the file behind;
+    // one whose process still runs may be a save in progress.
+    const fs::path destination = target();
+    const std::string name = destination.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(destination.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = temporaryFilePid(it->path().filename().string(), name);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
 fs::path JsonFileDomain::keepAside(bool move, std::string& problem) const {
+    // One copy per distinct content: a file refused again on every start is kept once.
+    std::error_code ec;
+    const std::string prefix = file_.filename().string() + ".bad-";
+    for (fs::directory_iterator it(file_.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().starts_with(prefix) || !sameContent(it->path(), file_)) continue;
+        if (move) fs::remove(file_, ec);
+        problem += "; it is kept as " + quotedPath(it->path());
+        return it->path();
+    }
     std::string base = file_.string() + ".bad-" + timestamp();
     fs::path aside = base;
     for (int n = 2; fs::exists(aside); ++n) aside = base + "-" + std::to_string(n);
-    std::error_code ec;
+    ec.clear();
     if (move) {
         fs::rename(file_, aside, ec);
     } else {
@@ -115,8 +159,10 @@ fs::path JsonFileDomain::keepAside(bool move, std::string& problem) const {
 
 PersistentDomain::Loaded JsonFileDomain::load() {
     Loaded loaded;
+    removeStaleTemporaryFiles();
     std::error_code ec;
-    if (!fs::exists(file_, ec)) return loaded;
+    // A link that leads nowhere is no file; one that cannot be followed (a loop) is unreadable.
+    if (!fs::exists(file_, ec) && !ec) return loaded;
 
     std::string text;
     std::string readError;
@@ -126,6 +172,10 @@ PersistentDomain::Loaded JsonFileDomain::load() {
         loaded.problems.push_back(problem + "; settings start from their defaults");
         return loaded;
     }
+
+    // Some editors start a UTF-8 file with a byte-order mark; it is not part of the JSON text.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (text.starts_with(BYTE_ORDER_MARK)) text.erase(0, BYTE_ORDER_MARK.size());
 
     json::Parsed parsed;
     try {
@@ -159,9 +209,13 @@ void JsonFileDomain::save(const Entries& entries) {
     }
     const fs::path tmp = temporaryFile();
     const std::string data = json::write(entries);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The replacement keeps the file's mode; a new file is the user's private settings.
+    struct stat existing {};
+    const mode_t mode = ::stat(destination.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw DefaultsError("cannot create " + quotedPath(tmp) + ": " + std::strerror(errno));
     try {
+        if (::fchmod(fd, mode) != 0) throw DefaultsError("cannot set the mode of " + quotedPath(tmp) + ": " + std::strerror(errno));
         writeAll(fd, data, tmp);
         if (::fsync(fd) != 0) throw DefaultsError("cannot flush " + quotedPath(tmp) + ": " + std::strerror(errno));
     } catch (...) {

@@ -1,7 +1,9 @@
 // The live application domain: one JSON file under the user's configuration folder. A save writes
-// a temporary file beside it, flushes it to disk and renames it over the old one, so the file is
-// always either the old or the new whole. A file that cannot be used is never overwritten in
-// place: it is moved (or, when part of it loads, copied) aside first and the problem is reported.
+// a temporary file beside it (with the file's mode, 0600 for a new one), flushes it to disk and
+// renames it over the old one, so the file is always either the old or the new whole; a load
+// first removes the temporary files of saves whose process is gone. A file that cannot be used is
+// never overwritten in place: it is moved (or, when part of it loads, copied) aside first, once
+// per distinct content, and the problem is reported.
 #pragma once
 
 #include <filesystem>
@@ -31,6 +33,7 @@ public:
 private:
     std::filesystem::path target() const;
     std::filesystem::path keepAside(bool move, std::string& problem) const;
+    void removeStaleTemporaryFiles() const;
 
     std::filesystem::path file_;
 };

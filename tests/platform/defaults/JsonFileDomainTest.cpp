@@ -2,11 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -230,6 +234,123 @@ TEST_F(JsonFileDomainTest, StoreOnTheFileKeepsWritesAcrossARestart) {
     }
     UserDefaults again(std::make_shared<JsonFileDomain>(file));
     EXPECT_EQ(again.persistentEntries(), (Entries{{"clockOpacity", 0.7}}));
+}
+
+TEST_F(JsonFileDomainTest, LoadRemovesTheTemporaryFilesOfSavesWhoseProcessIsGone) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // its pid now names no process
+    const std::string dead = std::to_string(child), alive = std::to_string(::getpid());
+    writeFile(file, "{\"fps\": 60}");
+    const std::vector<std::string> removed = {"defaults.json." + dead + ".tmp"};
+    const std::vector<std::string> kept = {"defaults.json." + alive + ".tmp",  // a save that may be running
+                                           "defaults.json.abc.tmp", "defaults.json..tmp", "other.json." + dead + ".tmp",
+                                           "defaults.json." + dead + ".tmp.old", "defaults.json"};
+    for (const auto& name : removed) writeFile(file.parent_path() / name, "{\"fps\": 2");
+    for (const auto& name : kept) {
+        if (name != "defaults.json") writeFile(file.parent_path() / name, "x");
+    }
+    const auto loaded = JsonFileDomain(file).load();
+    EXPECT_EQ(loaded.entries, (Entries{{"fps", std::int64_t{60}}}));
+    EXPECT_TRUE(loaded.problems.empty());
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(file.parent_path() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(file.parent_path() / name)) << name;
+}
+
+TEST_F(JsonFileDomainTest, SaveKeepsTheFileModeAndMakesANewFilePrivate) {
+    const mode_t oldMask = ::umask(0);  // the mode comes from the rule, not from the umask
+    struct Case {
+        std::optional<fs::perms> before;
+        fs::perms after;
+    };
+    const Case cases[] = {
+        {std::nullopt, fs::perms::owner_read | fs::perms::owner_write},
+        {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read | fs::perms::owner_write},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        if (c.before) {
+            writeFile(file, "{}");
+            fs::permissions(file, *c.before);
+        }
+        JsonFileDomain(file).save({{"fps", std::int64_t{60}}});
+        EXPECT_EQ(fs::status(file).permissions(), c.after) << (c.before ? "existing file" : "new file");
+    }
+    // Through a link the mode of the file it points to is kept.
+    fs::remove_all(dir);
+    const fs::path real = dir / "dotfiles" / "defaults.json";
+    writeFile(real, "{}");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(real, file);
+    JsonFileDomain(file).save({{"fps", std::int64_t{60}}});
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ::umask(oldMask);
+}
+
+TEST_F(JsonFileDomainTest, AFileRefusedOnEveryStartIsKeptAsideOncePerContent) {
+    const std::string unsupported = R"({"fps": 60, "list": [1]})";
+    writeFile(file, unsupported);
+    std::vector<std::string> errors;
+    for (int start = 0; start < 5; ++start) {
+        UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+    }
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    ASSERT_EQ(errors.size(), 5u);
+    for (const auto& e : errors) EXPECT_THAT(e, HasSubstr(aside[0].string()));
+    EXPECT_EQ(readFile(aside[0]), unsupported);
+
+    // Other content is another copy; a corrupt file already kept is not kept again.
+    writeFile(file, R"({"fps": 30, "list": [2]})");
+    JsonFileDomain(file).load();
+    EXPECT_EQ(asideFiles().size(), 2u);
+    const std::string corrupt = "{\"fps\": 3";
+    for (int start = 0; start < 3; ++start) {
+        writeFile(file, corrupt);
+        errors.clear();
+        UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    aside = asideFiles();
+    EXPECT_EQ(aside.size(), 3u);
+    EXPECT_EQ(std::count_if(aside.begin(), aside.end(), [&](const fs::path& p) { return readFile(p) == corrupt; }), 1);
+    EXPECT_THAT(errors[0], HasSubstr("is kept as"));
+}
+
+TEST_F(JsonFileDomainTest, AByteOrderMarkBeforeTheObjectIsAccepted) {
+    writeFile(file, "\xEF\xBB\xBF{\"fps\": 60}");
+    std::vector<std::string> errors;
+    UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+    EXPECT_EQ(store.persistentEntries(), (Entries{{"fps", std::int64_t{60}}}));
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_TRUE(asideFiles().empty());
+    // Only at the start: a mark after white space is not JSON.
+    writeFile(file, " \xEF\xBB\xBF{}");
+    EXPECT_EQ(JsonFileDomain(file).load().problems.size(), 1u);
+}
+
+TEST_F(JsonFileDomainTest, ASymbolicLinkLoopIsReportedOnceAndKeptAside) {
+    fs::create_directories(file.parent_path());
+    const fs::path other = file.parent_path() / "other.json";
+    fs::create_symlink(other, file);
+    fs::create_symlink(file, other);
+    std::vector<std::string> errors;
+    UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+    EXPECT_TRUE(store.persistentEntries().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("\"" + file.string() + "\""));
+    EXPECT_THAT(errors[0], HasSubstr("symbolic links"));
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::read_symlink(aside[0]), other) << "the link itself is what is kept";
+    store.set("fps", std::int64_t{60});
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(JsonFileDomain(file).load().entries, (Entries{{"fps", std::int64_t{60}}}));
 }
 
 }  // namespace
