@@ -87,11 +87,29 @@ UPowerSources::UPowerSources() {
         sayOnce("system-bus", "platform/system: no system bus: power source changes are not watched and the battery counts as full");
         return;
     }
-    if (!serviceAvailable(bus, UPOWER)) {
-        sayOnce("upower", "platform/system: UPower is not on the system bus: power source changes are not watched and the battery counts as full");
-        return;
+    busConnected_ = true;
+    watcher_ = new QDBusServiceWatcher(UPOWER, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty()) {
+                    detach();
+                } else {
+                    attach();
+                }
+                // The providing source may have changed with the service.
+                notifyAll();
+            });
+    if (serviceAvailable(bus, UPOWER)) {
+        attach();
+    } else {
+        sayOnce("upower", "platform/system: UPower is not on the system bus: the battery counts as full until it appears");
     }
-    connected_ = true;
+}
+
+void UPowerSources::attach() {
+    if (attached_) return;
+    attached_ = true;
+    QDBusConnection bus = QDBusConnection::systemBus();
     // Any path of the service: the manager's OnBattery and every device's properties.
     bus.connect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
@@ -99,7 +117,18 @@ UPowerSources::UPowerSources() {
     bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
 }
 
-bool UPowerSources::available() { return connected_; }
+void UPowerSources::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    bus.disconnect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
+    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this,
+                   SLOT(onDeviceListChanged(QDBusObjectPath)));
+}
+
+bool UPowerSources::available() { return attached_; }
 
 std::vector<QString> UPowerSources::devicePaths() {
     std::vector<QString> paths;
@@ -160,7 +189,8 @@ std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
 }
 
 std::optional<rx::Cancellable> UPowerSources::createLimitedPowerNotification(std::function<void()> callback) {
-    if (!available()) return std::nullopt;
+    // Refused only without a system bus: UPower may still appear.
+    if (!busConnected_) return std::nullopt;
     const std::uint64_t id = nextId_++;
     callbacks_->emplace_back(id, std::move(callback));
     std::weak_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> weak = callbacks_;
@@ -199,28 +229,71 @@ void UPowerSources::onDeviceListChanged(const QDBusObjectPath&) { notifyAll(); }
 
 // ---- power-profiles-daemon ----
 
+namespace {
+
+struct ProfilesName {
+    QString service, path;
+};
+// The current name of the service first, then the one it had before.
+const ProfilesName PROFILES_NAMES[] = {
+    {QStringLiteral("org.freedesktop.UPower.PowerProfiles"), QStringLiteral("/org/freedesktop/UPower/PowerProfiles")},
+    {QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles")}};
+
+}  // namespace
+
 PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(center) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         sayOnce("system-bus-lpm", "platform/system: no system bus: Low Power Mode reads as off");
         return;
     }
-    struct Name {
-        QString service, path;
-    };
-    const Name names[] = {{QStringLiteral("org.freedesktop.UPower.PowerProfiles"), QStringLiteral("/org/freedesktop/UPower/PowerProfiles")},
-                          {QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles")}};
-    for (const Name& name : names) {
-        if (!serviceAvailable(bus, name.service)) continue;
-        interface_ = name.service;
-        bus.connect(name.service, name.path, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
-                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-        if (auto profile = getProperty(bus, name.service, name.path, name.service, QStringLiteral("ActiveProfile"))) {
-            enabled_.store(profile->toString() == QStringLiteral("power-saver"));
+    watcher_ = new QDBusServiceWatcher(this);
+    watcher_->setConnection(bus);
+    watcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    for (const ProfilesName& name : PROFILES_NAMES) watcher_->addWatchedService(name.service);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& service, const QString&, const QString& owner) {
+                if (!owner.isEmpty()) {
+                    if (interface_.isEmpty()) attach(service);
+                    return;
+                }
+                if (service != interface_) return;
+                detach();
+                for (const ProfilesName& name : PROFILES_NAMES) {
+                    if (name.service != service && serviceAvailable(QDBusConnection::systemBus(), name.service)) {
+                        attach(name.service);
+                        break;
+                    }
+                }
+            });
+    for (const ProfilesName& name : PROFILES_NAMES) {
+        if (serviceAvailable(bus, name.service)) {
+            attach(name.service);
+            return;
         }
-        return;
     }
-    sayOnce("power-profiles", "platform/system: power-profiles-daemon is not on the system bus: Low Power Mode reads as off");
+    sayOnce("power-profiles", "platform/system: power-profiles-daemon is not on the system bus: Low Power Mode reads as off until it appears");
+}
+
+void PowerProfilesInfo::attach(const QString& service) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    for (const ProfilesName& name : PROFILES_NAMES) {
+        if (name.service != service) continue;
+        interface_ = name.service;
+        path_ = name.path;
+        bus.connect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        if (auto profile = getProperty(bus, interface_, path_, interface_, QStringLiteral("ActiveProfile"))) store(*profile);
+    }
+}
+
+void PowerProfilesInfo::detach() {
+    QDBusConnection::systemBus().disconnect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                                            SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    interface_.clear();
+    path_.clear();
+    // Without the service there is no power-saver profile.
+    store(QVariant());
 }
 
 void PowerProfilesInfo::onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
@@ -250,10 +323,30 @@ SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCent
     }
 
     QDBusConnection system = QDBusConnection::systemBus();
-    if (!system.isConnected() || !serviceAvailable(system, LOGIN1)) {
-        sayOnce("logind", "platform/system: logind is not on the system bus: session lock and wake from sleep are not watched");
+    if (!system.isConnected()) {
+        sayOnce("logind", "platform/system: no system bus: session lock and wake from sleep are not watched");
         return;
     }
+    logindWatcher_ = new QDBusServiceWatcher(LOGIN1, system, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(logindWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty()) {
+                    detachLogind();
+                } else {
+                    attachLogind(false);
+                }
+            });
+    if (serviceAvailable(system, LOGIN1)) {
+        attachLogind(true);
+    } else {
+        sayOnce("logind", "platform/system: logind is not on the system bus: session lock and wake from sleep are watched from when it appears");
+    }
+}
+
+void SessionWatcher::attachLogind(bool atStart) {
+    if (logindAttached_) return;
+    logindAttached_ = true;
+    QDBusConnection system = QDBusConnection::systemBus();
     system.connect(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     const char* id = std::getenv("XDG_SESSION_ID");
     const QString session_id = id && *id ? QString::fromLocal8Bit(id) : QStringLiteral("auto");
@@ -262,10 +355,29 @@ SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCent
         sayOnce("logind-session", "platform/system: this process has no logind session: its lock hint is not watched");
         return;
     }
-    const QString path = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();
-    system.connect(LOGIN1, path, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+    sessionPath_ = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();
+    system.connect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                    SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-    if (auto hint = getProperty(system, LOGIN1, path, LOGIN1_SESSION, QStringLiteral("LockedHint"))) locked_ = hint->toBool();
+    if (auto hint = getProperty(system, LOGIN1, sessionPath_, LOGIN1_SESSION, QStringLiteral("LockedHint"))) {
+        // At start the state is where the wallpaper begins; later a lock it missed is one to tell.
+        if (atStart) {
+            locked_ = hint->toBool();
+        } else {
+            postLocked(hint->toBool());
+        }
+    }
+}
+
+void SessionWatcher::detachLogind() {
+    if (!logindAttached_) return;
+    logindAttached_ = false;
+    QDBusConnection system = QDBusConnection::systemBus();
+    system.disconnect(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
+    if (!sessionPath_.isEmpty()) {
+        system.disconnect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                          SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        sessionPath_.clear();
+    }
 }
 
 // Both sources may report one lock: only a change of the state is posted.

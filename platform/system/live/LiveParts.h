@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The adapters follow their service's name owner: they attach when it appears (at start or later,
+// as services often start after a session's applications) and detach when it vanishes.
+
 // Power sources from UPower on the system bus.
 class UPowerSources final : public QObject, public PowerSources {
     Q_OBJECT
@@ -53,8 +57,12 @@ private:
     bool available();
     void notifyAll();
     std::vector<QString> devicePaths();
+    void attach();
+    void detach();
 
-    bool connected_ = false;
+    bool busConnected_ = false;
+    bool attached_ = false;
+    QDBusServiceWatcher* watcher_ = nullptr;
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> callbacks_ =
         std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>();
     std::uint64_t nextId_ = 0;
@@ -71,10 +79,14 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
+    void attach(const QString& service);
+    void detach();
     void store(const QVariant& profile);
     NotificationCenter& center_;
     std::atomic<bool> enabled_{false};
-    QString interface_;
+    QString interface_;  // the service attached to, or empty
+    QString path_;
+    QDBusServiceWatcher* watcher_ = nullptr;
 };
 
 // Lock and unlock (screen saver ActiveChanged on the session bus, logind LockedHint) posted on the
@@ -90,10 +102,15 @@ private slots:
     void onPrepareForSleep(bool start);
 
 private:
+    void attachLogind(bool atStart);
+    void detachLogind();
     void postLocked(bool locked);
     NotificationCenter& distributed_;
     NotificationCenter& workspace_;
     bool locked_ = false;
+    bool logindAttached_ = false;
+    QString sessionPath_;  // the logind session watched, or empty
+    QDBusServiceWatcher* logindWatcher_ = nullptr;
 };
 
 }  // namespace sys::live

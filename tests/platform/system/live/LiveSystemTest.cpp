@@ -178,6 +178,13 @@ private:
     bool ready_ = false;
 };
 
+void emitPrepareForSleep(bool start) {
+    QVariantList args{QVariant::fromValue(QDBusVariant(start))};
+    QDBusMessage r = callMock("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "EmitSignal",
+                              {QString("org.freedesktop.login1.Manager"), QString("PrepareForSleep"), QString("b"), args});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+}
+
 class LiveBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,7 +199,8 @@ const QString MOCK = "org.freedesktop.DBus.Mock";
 // Runs first: nothing but the bus, so every service reads as refused or none.
 TEST_F(LiveBusTest, ABusWithoutServicesReadsAsRefusedAndNone) {
     std::unique_ptr<sys::System> system = sys::live::createSystem();
-    EXPECT_FALSE(system->powerSources().createLimitedPowerNotification([] {}).has_value());
+    // The notification is refused only without a bus: UPower may still appear.
+    EXPECT_TRUE(system->powerSources().createLimitedPowerNotification([] {}).has_value());
     EXPECT_FALSE(system->powerSources().providingPowerSourceType().has_value());
     EXPECT_FALSE(system->powerSources().copyPowerSourcesList().has_value());
     EXPECT_FALSE(system->processInfo().isLowPowerModeEnabled());
@@ -275,14 +283,8 @@ TEST_F(LiveBusTest, LogindLockedHintAndPrepareForSleep) {
     callMock(login1, sessionPath, "org.freedesktop.login1.Session", "SetLockedHint", {false});
     EXPECT_TRUE(waitFor([&] { return events.size() == 2; }));
 
-    auto sleep = [&](bool start) {
-        QVariantList args{QVariant::fromValue(QDBusVariant(start))};
-        QDBusMessage r = callMock(login1, "/org/freedesktop/login1", MOCK, "EmitSignal",
-                                  {QString("org.freedesktop.login1.Manager"), QString("PrepareForSleep"), QString("b"), args});
-        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-    };
-    sleep(true);   // going to sleep is not a wake
-    sleep(false);
+    emitPrepareForSleep(true);  // going to sleep is not a wake
+    emitPrepareForSleep(false);
     EXPECT_TRUE(waitFor([&] { return events.size() == 3; }));
     waitFor([] { return false; }, 200);
     EXPECT_EQ(events, (std::vector<std::string>{"locked", "unlocked", "wake"}));
@@ -306,6 +308,60 @@ TEST_F(LiveBusTest, ScreenSaverActiveChangedFromAnySenderLocksAndUnlocks) {
     setActive(false);
     EXPECT_TRUE(waitFor([&] { return locks.size() == 2; }));
     EXPECT_EQ(locks, (std::vector<bool>{true, false}));
+}
+
+// Services that start after the application (a common order at login) and stop while it runs.
+TEST_F(LiveBusTest, ServicesAreAttachedWhenTheyAppearAndDetachedWhenTheyVanish) {
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    sys::PowerSources& sources = system->powerSources();
+    int notifications = 0;
+    std::optional<rx::Cancellable> registration = sources.createLimitedPowerNotification([&] { ++notifications; });
+    ASSERT_TRUE(registration.has_value());
+    int lowPowerPosts = 0, wakes = 0;
+    rx::Cancellable p = system->defaultCenter().addObserver(sys::notifications::PROCESS_INFO_POWER_STATE_DID_CHANGE,
+                                                            [&] { ++lowPowerPosts; });
+    rx::Cancellable w = system->workspaceCenter().addObserver(sys::notifications::WORKSPACE_DID_WAKE, [&] { ++wakes; });
+    EXPECT_FALSE(sources.providingPowerSourceType().has_value());
+    {
+        Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})");
+        ASSERT_TRUE(upower.ready());
+        callMock(UPOWER, UPOWER_PATH, MOCK, "AddDischargingBattery", {QString("bat0"), QString("Battery"), 58.0, qlonglong(3600)});
+        EXPECT_TRUE(waitFor([&] { return notifications >= 1; })) << "no notification when UPower appeared";
+        EXPECT_EQ(sources.providingPowerSourceType(), sys::BATTERY_POWER);
+        const int seen = notifications;
+        setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", false);
+        EXPECT_TRUE(waitFor([&] { return notifications > seen; })) << "UPower's signals are not followed";
+
+        Mock profiles("power_profiles_daemon", "net.hadess.PowerProfiles");
+        ASSERT_TRUE(profiles.ready());
+        const QString ppd = "net.hadess.PowerProfiles";
+        waitFor([] { return false; }, 200);  // the owner change reaches the adapter
+        setProperty(ppd, "/net/hadess/PowerProfiles", ppd, "ActiveProfile", QString("power-saver"));
+        EXPECT_TRUE(waitFor([&] { return system->processInfo().isLowPowerModeEnabled(); }));
+        EXPECT_EQ(lowPowerPosts, 1);
+
+        Mock logind("logind", "org.freedesktop.login1");
+        ASSERT_TRUE(logind.ready());
+        waitFor([] { return false; }, 200);
+        emitPrepareForSleep(false);
+        EXPECT_TRUE(waitFor([&] { return wakes == 1; })) << "logind's wake is not followed";
+    }
+    // Gone again: no battery, no Low Power Mode.
+    const int beforeVanish = notifications;
+    EXPECT_TRUE(waitFor([&] { return notifications > beforeVanish || !sources.providingPowerSourceType(); }));
+    EXPECT_FALSE(sources.providingPowerSourceType().has_value());
+    EXPECT_FALSE(sources.copyPowerSourcesList().has_value());
+    EXPECT_TRUE(waitFor([&] { return !system->processInfo().isLowPowerModeEnabled(); }));
+    EXPECT_EQ(lowPowerPosts, 2);
+
+    // Back once more: attached once, so one signal is one event.
+    Mock logind("logind", "org.freedesktop.login1");
+    ASSERT_TRUE(logind.ready());
+    waitFor([] { return false; }, 200);
+    emitPrepareForSleep(false);
+    EXPECT_TRUE(waitFor([&] { return wakes >= 2; }));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(wakes, 2);
 }
 
 // ---- no D-Bus needed ----
