@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -41,6 +42,7 @@
 #include "platform/mtk/live/LiveMTKView.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
+#include "platform/system/SingleInstance.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
 
@@ -103,25 +105,34 @@ QIcon bundleApplicationIcon(const std::filesystem::path& bundleRoot) {
 }
 
 // SIGTERM and SIGINT end the event loop like "Quit": the handler only writes to a pipe, which the
-// main thread reads.
+// main thread reads. The handler is in place before main runs, so a signal at any moment of the
+// start waits in the pipe for the event loop instead of killing the process half made.
 int quitPipe[2] = {-1, -1};
+bool quitRequested = false;
 
 void onQuitSignal(int) {
     const char byte = 1;
     [[maybe_unused]] ssize_t written = ::write(quitPipe[1], &byte, 1);
 }
 
+const bool quitSignalsCaught = [] {
+    if (::pipe2(quitPipe, O_CLOEXEC) != 0) return false;
+    std::signal(SIGTERM, onQuitSignal);
+    std::signal(SIGINT, onQuitSignal);
+    return true;
+}();
+
 void quitOnSignals(QObject* owner) {
-    if (::pipe(quitPipe) != 0) return;
+    if (!quitSignalsCaught) return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte;
         [[maybe_unused]] ssize_t read = ::read(quitPipe[0], &byte, 1);
         // exit, as "Quit" does: quit() would close the windows first, taking the view's context.
+        // Before the event loop runs, exit does nothing: the flag keeps the loop from starting.
+        quitRequested = true;
         QCoreApplication::exit(0);
     });
-    std::signal(SIGTERM, onQuitSignal);
-    std::signal(SIGINT, onQuitSignal);
 }
 
 // True when another instance took the reopen request; this one then ends.
@@ -232,7 +243,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(APPLICATION_ID);  // the launcher and icon share the id
     quitOnSignals(&application);
 
-    const QString instanceName = QString("%1-%2").arg(APPLICATION_ID, qEnvironmentVariable("USER", "user"));
+    // One wallpaper per user and display: another X session, or a test on a private server, runs its own.
+    const QString instanceName = QString::fromStdString(sys::singleInstanceSocketName(
+        APPLICATION_ID, sys::instanceKeyFromEnvironment(QGuiApplication::platformName().startsWith("wayland"))));
     if (handedToRunningInstance(instanceName)) {
         std::fprintf(stderr, "%s is already running: %s\n", APPLICATION_NAME,
                      QSystemTrayIcon::isSystemTrayAvailable() ? "its status item is shown for 5 seconds"
@@ -309,17 +322,19 @@ int main(int argc, char** argv) {
     }
 
     // The renderer goes first, while the view's window and context still exist.
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] {
+    const auto releaseRenderer = [] {
         std::shared_ptr<app::AppState> state = app::AppState::sharedIfMade();
         if (!state) return;
         app::MetalView<app::VeltoraRenderer>& metalView = state->contentView.metalView;
         if (auto* live = dynamic_cast<mtk::live::LiveMTKView*>(metalView.metalView.get())) live->makeCurrent();
         metalView.metalView->setDelegate(nullptr);
         metalView.renderer->reset();
-    });
+    };
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, releaseRenderer);
 
     appMain.launch();
-    const int status = QApplication::exec();
+    const int status = quitRequested ? 0 : QApplication::exec();
+    releaseRenderer();
     // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();
     app::setMTKViewFactory({});

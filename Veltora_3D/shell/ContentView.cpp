@@ -118,7 +118,10 @@ std::string ClockDateFormatter::string(const sys::LocalTime& time) const {
 
 // --- content ---
 
-struct ContentView::State {
+// The view state the copies share. Nothing queued or timed holds a copy of the content: a task
+// still pending when the application ends must not keep the scene's view, and with it GPU
+// objects, alive past the window their context draws on.
+struct ContentView::State : std::enable_shared_from_this<ContentView::State> {
     std::string currentTime;
     std::shared_ptr<ClockStyleManager> manager;
     std::shared_ptr<mtk::MTKView> view;
@@ -133,6 +136,14 @@ struct ContentView::State {
         timer.reset();
     }
     ~State() { stopTimer(); }
+
+    std::optional<mtk::TextOverlay> clock() const;
+    void redraw();
+    void startClockTimer();
+    void updateTime(ClockDateFormatter& formatter);
+    void showClock() {
+        if (auto* host = dynamic_cast<mtk::HostedView*>(view.get())) host->setTextOverlay(clock());
+    }
 };
 
 ContentView::ContentView(std::shared_ptr<ClockStyleManager> manager, MetalView<VeltoraRenderer> view)
@@ -141,32 +152,28 @@ ContentView::ContentView(std::shared_ptr<ClockStyleManager> manager, MetalView<V
     state_->view = metalView.metalView;
     std::weak_ptr<State> weak = state_;
     // The announcement comes before the store: draw on the next turn, with the new values.
-    state_->styleSubscription = clockStyleManager->objectWillChange.publisher().sink([weak, manager = clockStyleManager,
-                                                                                     view = metalView](const rx::Void&) {
+    state_->styleSubscription = clockStyleManager->objectWillChange.publisher().sink([weak](const rx::Void&) {
         std::shared_ptr<State> s = weak.lock();
         if (!s || s->redrawQueued) return;
         s->redrawQueued = true;
-        sys::mainQueue().async([weak, manager, view] {
+        sys::mainQueue().async([weak] {
             std::shared_ptr<State> s = weak.lock();
             if (!s) return;
             s->redrawQueued = false;
-            ContentView content(s, manager, view);
-            content.redraw();
+            s->redraw();
         });
     });
 }
 
-ContentView::ContentView(std::shared_ptr<State> state, std::shared_ptr<ClockStyleManager> manager,
-                         MetalView<VeltoraRenderer> view)
-    : clockStyleManager(std::move(manager)), metalView(std::move(view)), state_(std::move(state)) {}
-
 const std::string& ContentView::currentTime() const { return state_->currentTime; }
 
-std::optional<mtk::TextOverlay> ContentView::clock() const {
-    if (!clockStyleManager->enabled.get()) return std::nullopt;
-    const ClockFont font = clockStyleManager->selectedFont.get();
+std::optional<mtk::TextOverlay> ContentView::clock() const { return state_->clock(); }
+
+std::optional<mtk::TextOverlay> ContentView::State::clock() const {
+    if (!manager->enabled.get()) return std::nullopt;
+    const ClockFont font = manager->selectedFont.get();
     mtk::TextOverlay t;
-    t.text = state_->currentTime;
+    t.text = currentTime;
     t.systemFont = font.system;
     t.fontFamily = font.name;
     t.weight = font.weight;
@@ -177,7 +184,7 @@ std::optional<mtk::TextOverlay> ContentView::clock() const {
         }
     }
     t.color = CLOCK_GRAY;
-    t.opacity = clockStyleManager->opacity.get();
+    t.opacity = manager->opacity.get();
     t.shadowColor = mtk::OverlayColor{0.0, 0.0, 0.0, 1.0};
     t.shadowRadius = CLOCK_SHADOW_RADIUS;
     t.shadowOffsetX = 0.0;
@@ -198,36 +205,37 @@ void ContentView::onDisappear() {
     redraw();
 }
 
-void ContentView::redraw() {
-    State& s = *state_;
-    const bool shown = s.onScreen && clockStyleManager->enabled.get();
-    if (shown && !s.textShown) {
-        s.textShown = true;
+void ContentView::redraw() { state_->redraw(); }
+
+void ContentView::State::redraw() {
+    const bool shown = onScreen && manager->enabled.get();
+    if (shown && !textShown) {
+        textShown = true;
         startClockTimer();
-    } else if (!shown && s.textShown) {
-        s.textShown = false;
-        s.stopTimer();
+    } else if (!shown && textShown) {
+        textShown = false;
+        stopTimer();
     }
-    if (auto* host = dynamic_cast<mtk::HostedView*>(s.view.get())) host->setTextOverlay(clock());
+    showClock();
 }
 
-void ContentView::startClockTimer() {
+void ContentView::startClockTimer() { state_->startClockTimer(); }
+
+void ContentView::State::startClockTimer() {
     auto formatter = std::make_shared<ClockDateFormatter>();
-    std::weak_ptr<State> weak = state_;
-    state_->stopTimer();
-    state_->timer = sys::mainQueue().scheduledTimer(
-        1.0, true, [weak, formatter, manager = clockStyleManager, view = metalView](sys::Timer&) {
-            std::shared_ptr<State> s = weak.lock();
-            if (!s) return;
-            ContentView content(s, manager, view);
-            content.updateTime(*formatter);
-        });
+    std::weak_ptr<State> weak = weak_from_this();
+    stopTimer();
+    timer = sys::mainQueue().scheduledTimer(1.0, true, [weak, formatter](sys::Timer&) {
+        if (std::shared_ptr<State> s = weak.lock()) s->updateTime(*formatter);
+    });
 }
 
-void ContentView::updateTime(ClockDateFormatter& formatter) {
-    formatter.dateFormat = clockStyleManager->timeFormat.get();
-    state_->currentTime = formatter.string(sys::localClock().now());
-    if (auto* host = dynamic_cast<mtk::HostedView*>(state_->view.get())) host->setTextOverlay(clock());
+void ContentView::updateTime(ClockDateFormatter& formatter) { state_->updateTime(formatter); }
+
+void ContentView::State::updateTime(ClockDateFormatter& formatter) {
+    formatter.dateFormat = manager->timeFormat.get();
+    currentTime = formatter.string(sys::localClock().now());
+    showClock();
 }
 
 bool ContentView::isClockTimerRunning() const { return state_->timer && state_->timer->isValid(); }

@@ -69,8 +69,6 @@ public:
     struct State;
 
 private:
-    ContentView(std::shared_ptr<State> state, std::shared_ptr<ClockStyleManager> clockStyleManager,
-                MetalView<VeltoraRenderer> metalView);
     std::shared_ptr<State> state_;
 };
 

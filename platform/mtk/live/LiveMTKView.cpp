@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
@@ -131,6 +132,9 @@ void blur(std::vector<float>& a, int w, int h, double sigma) {
 struct detail::LiveViewImpl {
     LiveMTKView& view;
     QOpenGLContext context;
+    // Where the context is made current to release GL objects once the window is gone (a window
+    // taken down with the widgets around it before the view).
+    QOffscreenSurface releaseSurface;
     QPointer<SurfaceWindow> window;
     // On a Wayland background layer instead of the window: its own context and surface.
     std::unique_ptr<WaylandBackground> background;
@@ -171,7 +175,7 @@ struct detail::LiveViewImpl {
 
     ~LiveViewImpl() {
         timer.stop();
-        if (current()) {
+        if (currentForRelease()) {
             if (overlayTexture) glDeleteTextures(1, &overlayTexture);
             if (overlayProgram) glDeleteProgram(overlayProgram);
             if (overlayVertexArray) glDeleteVertexArrays(1, &overlayVertexArray);
@@ -186,6 +190,16 @@ struct detail::LiveViewImpl {
     bool current() {
         if (background) return background->makeCurrent();
         return window && context.makeCurrent(window);
+    }
+
+    // Current on the window, or without it on the release surface; false once neither can be had,
+    // and GL objects are then left to the context's end.
+    bool currentForRelease() {
+        if (current()) return true;
+        // A background layer's context has no other surface; its objects go with it.
+        if (background) return false;
+        if (QGuiApplication::instance() == nullptr || !context.isValid() || !releaseSurface.isValid()) return false;
+        return context.makeCurrent(&releaseSurface);
     }
 
     bool exposed() const {
@@ -504,6 +518,8 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
         mtl::setError(error, "Cannot create an OpenGL 4.5 core context for the window");
         return nullptr;
     }
+    impl.releaseSurface.setFormat(impl.context.format());
+    impl.releaseSurface.create();
     if (!impl.current()) {
         mtl::setError(error, "Cannot make the window's OpenGL context current");
         return nullptr;
@@ -567,7 +583,7 @@ LiveMTKView::~LiveMTKView() {
         mtl::setSystemDefaultDeviceFactory({});
     }
     // The device's GL objects go while the context is still current.
-    impl_->current();
+    impl_->currentForRelease();
     setDelegate(nullptr);
     impl_->drawable.reset();
     impl_->drawableTexture.reset();
@@ -576,7 +592,7 @@ LiveMTKView::~LiveMTKView() {
     setDevice(nullptr);
     impl_->device.reset();
     // MTKView's own textures go next, then the context with the owner base.
-    impl_->current();
+    impl_->currentForRelease();
 }
 
 void LiveMTKView::setTextOverlay(std::optional<TextOverlay> overlay) {

@@ -70,7 +70,8 @@ public:
     GlCore(const GlCore&) = delete;
     GlCore& operator=(const GlCore&) = delete;
 
-    void makeCurrent() { context->makeCurrent(); }
+    // True when the device's context is current (see GlContext::makeCurrent).
+    bool makeCurrent() { return context->makeCurrent(); }
     // Sets what never changes (clip control, seamless cubes, ...) and forgets the shadow.
     void resetState();
 

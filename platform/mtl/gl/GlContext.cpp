@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -61,18 +62,31 @@ bool eglAvailable() {
     return true;
 }
 
-bool glxContextCurrent() {
-    // Without linking GLX: ask the GL library the process already has loaded, if any.
+// The GLX context current on this thread, asked of the GL library the process already has loaded
+// (without linking GLX); null when there is none.
+void* glxCurrentContext() {
+    using GetCurrent = void* (*)();
+    static std::atomic<GetCurrent> found{nullptr};
+    GetCurrent fn = found.load();
     for (const char* lib : {"libGLX.so.0", "libGL.so.1"}) {
+        if (fn != nullptr) break;
         if (void* handle = dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
-            using GetCurrent = void* (*)();
-            auto fn = reinterpret_cast<GetCurrent>(dlsym(handle, "glXGetCurrentContext"));
-            const bool current = fn != nullptr && fn() != nullptr;
+            // The library stays loaded (the process loaded it), so the address stays good.
+            fn = reinterpret_cast<GetCurrent>(dlsym(handle, "glXGetCurrentContext"));
             dlclose(handle);
-            if (current) return true;
+            if (fn != nullptr) found.store(fn);
         }
     }
-    return false;
+    return fn != nullptr ? fn() : nullptr;
+}
+
+// The context current on this thread, whether EGL or GLX made it.
+void* currentNativeContext() {
+    static const bool egl = eglAvailable();
+    if (egl) {
+        if (EGLContext current = eglGetCurrentContext(); current != EGL_NO_CONTEXT) return current;
+    }
+    return glxCurrentContext();
 }
 
 }  // namespace
@@ -122,11 +136,13 @@ std::shared_ptr<GlContext> GlContext::adoptCurrent(std::string* error) {
         setError(error, "The current OpenGL context belongs to a headless device");
         return nullptr;
     }
-    if (current == EGL_NO_CONTEXT && !glxContextCurrent()) {
+    void* adopted = current != EGL_NO_CONTEXT ? current : glxCurrentContext();
+    if (adopted == nullptr) {
         setError(error, "No OpenGL context is current");
         return nullptr;
     }
     std::shared_ptr<GlContext> c(new GlContext());
+    c->adopted_ = adopted;
     if (!c->readCapabilities(error)) return nullptr;
     return c;
 }
@@ -141,10 +157,10 @@ GlContext::~GlContext() {
     }
 }
 
-void GlContext::makeCurrent() {
-    if (context_ != nullptr && eglGetCurrentContext() != context_) {
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
-    }
+bool GlContext::makeCurrent() {
+    if (context_ == nullptr) return currentNativeContext() == adopted_;
+    if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    return eglGetCurrentContext() == context_;
 }
 
 bool GlContext::readCapabilities(std::string* error) {

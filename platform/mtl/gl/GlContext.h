@@ -17,8 +17,11 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    // Makes the own context current when another is; nothing for an adopted one.
-    void makeCurrent();
+    // Makes the own context current when another is; nothing for an adopted one. True when the
+    // context is current afterwards: an adopted one only while its owner keeps it current, so a
+    // GL object outliving its owner's context is left to that context's end instead of released
+    // into whatever is current then (or, with nothing current, into a GL call that aborts).
+    bool makeCurrent();
 
     const std::string& renderer() const { return renderer_; }
     const std::string& version() const { return version_; }
@@ -33,6 +36,7 @@ private:
 
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext; null when adopted
+    void* adopted_ = nullptr;  // the EGL or GLX context that was current at adoption
     std::string renderer_;
     std::string version_;
     bool astc_ = false;

@@ -27,7 +27,7 @@ GLenum takeGlError() {
 // --- core ---
 
 GlCore::~GlCore() {
-    makeCurrent();
+    if (!makeCurrent()) return;
     for (auto& f : framebuffers_) glDeleteFramebuffers(1, &f.name);
     for (std::size_t i = 0; i < fenceCount_; ++i) glDeleteSync(fences_[i].sync);
     if (ring != 0) glDeleteBuffers(1, &ring);
@@ -183,7 +183,7 @@ GlBuffer::GlBuffer(std::shared_ptr<GlCore> core, std::uint64_t deviceId, const v
 }
 
 GlBuffer::~GlBuffer() {
-    core_->makeCurrent();
+    if (!core_->makeCurrent()) return;
     for (auto& v : core_->state.vertexBuffers) {
         if (v && v->buffer == name_) v.reset();
     }
@@ -204,7 +204,7 @@ GlTexture::GlTexture(std::shared_ptr<GlCore> core, std::uint64_t deviceId, const
     : Texture(deviceId, d), core_(std::move(core)), serial_(core_->nextSerial++) {}
 
 GlTexture::~GlTexture() {
-    core_->makeCurrent();
+    if (!core_->makeCurrent()) return;
     core_->forgetTexture(serial_);
     if (name_ == 0) return;
     if (renderbuffer_) {
@@ -380,7 +380,7 @@ GlSamplerState::GlSamplerState(std::shared_ptr<GlCore> core, std::uint64_t devic
 }
 
 GlSamplerState::~GlSamplerState() {
-    core_->makeCurrent();
+    if (!core_->makeCurrent()) return;
     for (auto& s : core_->state.samplers) {
         if (s == name_) s.reset();
     }
@@ -423,7 +423,7 @@ bool compileStage(GLenum stage, const Function& function, GLuint& shader, std::s
 }  // namespace
 
 GlRenderPipelineState::~GlRenderPipelineState() {
-    core_->makeCurrent();
+    if (!core_->makeCurrent()) return;
     if (core_->state.program == program_) core_->state.program.reset();
     if (program_ != 0) glDeleteProgram(program_);
 }
