@@ -189,7 +189,8 @@ void AppState::updateFps(std::int64_t fps, bool useDefault) {
         if (lowPower) rate = 20;
     }
     sys::printLine("updateFps " + std::to_string(rate) + " " + text(battery) + " " + text(lowPower));
-    // A rate of 0 or below is refused by the view, which keeps its previous rate.
+    // The line says the rule's rate; the view runs at what its display can show (its default
+    // for 0 or below).
     contentView.metalView.preferredFramesPerSecond = rate;
     contentView.metalView.metalView->setPreferredFramesPerSecond(framesPerSecondForView(rate));
 }

@@ -1,5 +1,6 @@
 #include "platform/mtk/MTKView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -68,14 +69,15 @@ void MTKView::setSampleCount(std::size_t count) {
 }
 
 void MTKView::setPreferredFramesPerSecond(int framesPerSecond) {
-    if (framesPerSecond <= 0) {
-        reportError("preferredFramesPerSecond " + std::to_string(framesPerSecond) + " is not above 0; kept " +
-                    std::to_string(preferredFramesPerSecond_));
-        return;
-    }
+    if (framesPerSecond <= 0) framesPerSecond = DEFAULT_FRAMES_PER_SECOND;
     if (framesPerSecond == preferredFramesPerSecond_) return;
     preferredFramesPerSecond_ = framesPerSecond;
     framePacingChanged();
+}
+
+int MTKView::framesPerSecond() const {
+    const int refresh = displayRefreshRate();
+    return std::min(preferredFramesPerSecond_, refresh > 0 ? refresh : DEFAULT_FRAMES_PER_SECOND);
 }
 
 void MTKView::setPaused(bool paused) {

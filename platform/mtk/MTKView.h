@@ -67,9 +67,13 @@ public:
     double clearDepth() const { return clearDepth_; }
     void setClearDepth(double depth) { clearDepth_ = depth; }
 
-    // 60 by default; above 0.
+    // 60 by default; 0 or a negative rate sets the default.
     int preferredFramesPerSecond() const { return preferredFramesPerSecond_; }
     void setPreferredFramesPerSecond(int framesPerSecond);
+    // The rate the view runs at: the preferred one, at most the display's refresh rate (60 where
+    // that cannot be read).
+    int framesPerSecond() const;
+    static constexpr int DEFAULT_FRAMES_PER_SECOND = 60;
     // A paused view's frame timer does not fire; draw() still draws on request.
     bool isPaused() const { return paused_; }
     void setPaused(bool paused);
@@ -113,6 +117,9 @@ protected:
     virtual std::shared_ptr<mtl::Drawable> nextDrawable() = 0;
     // The frame rate or pause state changed: a timer-driven subclass retimes.
     virtual void framePacingChanged() {}
+    // The refresh rate of the display the view is on, in whole frames per second; 0 when it is
+    // not known (a view without a display).
+    virtual int displayRefreshRate() const { return 0; }
     // The drawable size as whole pixels: false when a side is not finite, below 1 or too large.
     bool drawablePixelSize(std::size_t& width, std::size_t& height) const;
     void reportError(std::string message);
@@ -130,7 +137,7 @@ private:
     std::size_t sampleCount_ = 1;
     mtl::ClearColor clearColor_{0.0, 0.0, 0.0, 1.0};
     double clearDepth_ = 1.0;
-    int preferredFramesPerSecond_ = 60;
+    int preferredFramesPerSecond_ = DEFAULT_FRAMES_PER_SECOND;
     bool paused_ = false;
     bool framebufferOnly_ = true;
     MTKViewDelegate* delegate_ = nullptr;

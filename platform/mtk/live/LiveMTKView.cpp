@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRawFont>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QApplication>
@@ -237,7 +238,7 @@ struct detail::LiveViewImpl {
     }
 
     std::int64_t periodNs() const {
-        return static_cast<std::int64_t>(1e9 / std::max(1, view.preferredFramesPerSecond()));
+        return static_cast<std::int64_t>(1e9 / std::max(1, view.framesPerSecond()));
     }
 
     void tick() {
@@ -684,6 +685,12 @@ std::shared_ptr<mtl::Drawable> LiveMTKView::nextDrawable() {
         impl_->drawable = std::make_shared<LiveDrawable>(impl_->drawableTexture, impl_->presented);
     }
     return impl_->drawable;
+}
+
+int LiveMTKView::displayRefreshRate() const {
+    const QScreen* screen = impl_ && impl_->window ? impl_->window->screen() : nullptr;
+    const double rate = screen ? screen->refreshRate() : 0.0;
+    return rate >= 1.0 && rate < 10000.0 ? static_cast<int>(std::lround(rate)) : 0;
 }
 
 void LiveMTKView::framePacingChanged() {

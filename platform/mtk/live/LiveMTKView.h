@@ -74,13 +74,14 @@ public:
                        std::string* error = nullptr);
 
     bool frameTimerActive() const;
-    // Seconds between ticks: 1 / preferredFramesPerSecond.
+    // Seconds between ticks: 1 / framesPerSecond.
     double frameInterval() const;
     std::uint64_t framesShown() const;
 
 protected:
     std::shared_ptr<mtl::Drawable> nextDrawable() override;
     void framePacingChanged() override;
+    int displayRefreshRate() const override;
 
 private:
     // The GPU device on the current context becomes the view's and the system default.

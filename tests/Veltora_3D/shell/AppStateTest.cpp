@@ -223,6 +223,34 @@ TEST_F(AppStateTest, FrameRateRule) {
     }
 }
 
+// The printed line is the rule's rate; the view runs at what it can show.
+TEST_F(AppStateTest, StoredRatesTheViewCannotRunAreBoundedButPrintedAsTheRuleComputes) {
+    struct Case {
+        std::int64_t fps;
+        std::string source;
+        std::string line;
+        int runs;
+    };
+    const Case cases[] = {
+        {1000, sys::AC_POWER, "updateFps 1000 false false", 60},
+        {1000000000, sys::AC_POWER, "updateFps 1000000000 false false", 60},
+        {std::int64_t{1} << 40, sys::AC_POWER, "updateFps 1099511627776 false false", 60},
+        {1000, sys::BATTERY_POWER, "updateFps 30 true false", 30},
+        {0, sys::AC_POWER, "updateFps 0 false false", 60},
+        {-5, sys::AC_POWER, "updateFps -5 false false", 60},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        system.powerSources().setProvidingType(c.source);
+        system.drain();
+        writeValue(Keys::fps, std::int64_t{20});
+        writeValue(Keys::fps, c.fps);
+        EXPECT_EQ(lastLine(), c.line);
+        EXPECT_EQ(view().framesPerSecond(), c.runs);
+    }
+}
+
 TEST_F(AppStateTest, WithoutWatcherTheBatteryFieldIsAlwaysFalse) {
     writeValue(Keys::fps, std::int64_t{60});
     start({sys::BATTERY_POWER, true});

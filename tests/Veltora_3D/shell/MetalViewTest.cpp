@@ -120,7 +120,7 @@ TEST_F(MetalViewTest, TheRateSetAtAppearanceIsTheHostedCopysValue) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(MetalViewTest, AStoredRateTheViewCannotTakeLeavesThePreviousRate) {
+TEST_F(MetalViewTest, AStoredRateBelowOneGivesTheViewsDefaultAndAHugeOneSaturates) {
     struct Case {
         std::int64_t stored;
         int expected;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -51,6 +52,25 @@ protected:
     void SetUp() override { view.setDelegate(&delegate); }
 };
 
+// Above the display's refresh rate the view runs at that rate, 60 where it is unknown (a view
+// without a display); 0 or a negative rate is the default.
+TEST_F(MTKViewTest, FrameRateIsBoundedByTheDisplayAndDefaultsBelowOne) {
+    struct Case {
+        int set;
+        int preferred;
+        int runs;
+    };
+    const Case cases[] = {{20, 20, 20}, {60, 60, 60}, {61, 61, 60}, {1000, 1000, 60}, {INT_MAX, INT_MAX, 60},
+                          {0, 60, 60},  {-20, 60, 60}, {INT_MIN, 60, 60}};
+    for (const Case& c : cases) {
+        view.setPreferredFramesPerSecond(30);
+        view.setPreferredFramesPerSecond(c.set);
+        EXPECT_EQ(view.preferredFramesPerSecond(), c.preferred) << c.set;
+        EXPECT_EQ(view.framesPerSecond(), c.runs) << c.set;
+    }
+    EXPECT_EQ(view.lastError(), "");
+}
+
 TEST_F(MTKViewTest, StartsWithTheUsualDefaults) {
     HeadlessMTKView fresh;
     EXPECT_EQ(fresh.device(), nullptr);
@@ -83,10 +103,6 @@ TEST_F(MTKViewTest, RefusedSettingsKeepThePreviousValueAndSayWhy) {
     view.setSampleCount(0);
     EXPECT_EQ(view.sampleCount(), 4u);
     EXPECT_EQ(view.lastError(), "sampleCount 0 is invalid; kept 4");
-    view.setPreferredFramesPerSecond(0);
-    view.setPreferredFramesPerSecond(-20);
-    EXPECT_EQ(view.preferredFramesPerSecond(), 30);
-    EXPECT_EQ(view.lastError(), "preferredFramesPerSecond -20 is not above 0; kept 30");
 
     view.setColorPixelFormat(mtl::PixelFormat::RGBA16Float);
     EXPECT_EQ(view.colorPixelFormat(), mtl::PixelFormat::RGBA16Float);

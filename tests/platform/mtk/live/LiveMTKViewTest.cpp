@@ -6,8 +6,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -149,6 +153,21 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
     view->setTextOverlay(std::nullopt);
     const Pixels cleared = frame();
     for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
+}
+
+TEST_F(LiveMTKViewTest, ARateAboveTheDisplaysRunsAtTheDisplaysRefreshRate) {
+    show();
+    const QScreen* screen = static_cast<QWindow*>(view->nativeWindow())->screen();
+    ASSERT_NE(screen, nullptr);
+    const double refresh = screen->refreshRate() >= 1.0 ? std::round(screen->refreshRate()) : 60.0;
+    for (const int rate : {1000, INT_MAX}) {
+        view->setPreferredFramesPerSecond(rate);
+        EXPECT_NEAR(view->frameInterval(), 1.0 / refresh, 1e-6) << rate;
+    }
+    view->setPreferredFramesPerSecond(0);
+    EXPECT_NEAR(view->frameInterval(), 1.0 / std::min(60.0, refresh), 1e-6) << "0 runs at the default";
+    view->setPreferredFramesPerSecond(20);
+    EXPECT_NEAR(view->frameInterval(), 1.0 / 20, 1e-6);
 }
 
 TEST_F(LiveMTKViewTest, TheFrameTimerRunsAtTheRateAndStopsWhilePaused) {
