@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <xcb/xcb.h>
@@ -112,6 +114,25 @@ std::optional<std::uint32_t> currentDesktop(xcb_connection_t* c) {
 constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;
 constexpr std::uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
 
+// Runs a callback at a window's next exposure after it was armed.
+class ExposeWatcher final : public QObject {
+public:
+    explicit ExposeWatcher(std::function<void()> onExpose) : onExpose_(std::move(onExpose)) {}
+    bool armed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Expose) {
+            armed = false;
+            onExpose_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onExpose_;
+};
+
 class LiveWindowPeer final : public WindowPeer {
 public:
     LiveWindowPeer() : widget_(new QWidget) {
@@ -132,6 +153,7 @@ public:
 
     void apply(const Window& w, WindowChange change) override {
         if (!widget_) return;
+        owner_ = &w;
         switch (change) {
             case WindowChange::frame: applyFrame(w); break;
             case WindowChange::styleMask:
@@ -275,9 +297,20 @@ private:
     void map(const Window& w) {
         if (isDesktop(w)) writeStateBeforeMap(w);
         widget_->show();
-        // A manager that handled the last unmap after the write above has erased it again; asked
-        // now, it applies the states once it has taken the window on.
-        if (isDesktop(w)) askWindowManager(w);
+        if (!isDesktop(w)) return;
+        // A manager that handled the last unmap after the write above has erased it again, and
+        // some put their own defaults over it: ask now, and again once the window is on screen,
+        // when the manager has certainly taken it on.
+        askWindowManager(w);
+        if (QWindow* handle = widget_->windowHandle()) {
+            if (!exposeWatcher_) {
+                exposeWatcher_ = std::make_unique<ExposeWatcher>([this] {
+                    if (owner_ && widget_ && widget_->isVisible() && isDesktop(*owner_)) askWindowManager(*owner_);
+                });
+                handle->installEventFilter(exposeWatcher_.get());
+            }
+            exposeWatcher_->armed = true;
+        }
     }
 
     void applyWorkspaces(const Window& w) {
@@ -331,13 +364,15 @@ private:
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
         const States s = statesOf(c, w);
-        for (std::size_t i = 0; i < 4; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
         if (s.desktop) sendToRoot(c, window, s.wmDesktop, {*s.desktop, 1, 0, 0, 0});
+        for (std::size_t i = 0; i < 4; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
         xcb_flush(c);
     }
 
     QPointer<QWidget> widget_;
     QPointer<QWidget> content_;
+    const Window* owner_ = nullptr;  // the window this peer mirrors, which owns it
+    std::unique_ptr<ExposeWatcher> exposeWatcher_;
     std::shared_ptr<BackgroundSurfaceHost> background_;
 };
 
