@@ -202,6 +202,9 @@ private:
         applySizeLimits(w, r.size());
         widget_->setGeometry(r);
         if (background_) enterBackground(w);
+        // Some managers put their defaults over a desktop window they move (jwm makes it sticky
+        // when the screens change): every placement asks for the states again.
+        applyWorkspaces(w);
     }
 
     // A desktop window the background host takes is never a toolkit window on screen.
