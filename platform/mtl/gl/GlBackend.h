@@ -93,6 +93,19 @@ public:
     // Drops the framebuffers that use a texture that is going away.
     void forgetTexture(std::uint64_t serial);
 
+    // A colour resolve kept back until its target's own texels are wanted: a target that is only
+    // presented then goes from the multisample source straight onto the screen, one copy instead of
+    // two. Until it is settled the target reads as resolved and the source keeps its contents.
+    struct HeldResolve {
+        GLuint from = 0, to = 0;  // framebuffers: the pass's own and the target's
+        std::uint64_t source = 0, target = 0;
+        GLint width = 0, height = 0;
+        bool invalidate = false;  // the source's contents go once resolved
+    };
+    std::optional<HeldResolve> heldResolve;
+    // Does the held resolve now if it involves the texture (any texture: 0).
+    void settleResolve(std::uint64_t serial);
+
     // Reserves contiguous bytes of the inline-bytes ring, waiting for the GPU where it must.
     std::size_t reserveBytes(std::size_t length);
     void fenceBytes(std::size_t begin, std::size_t end);

@@ -139,6 +139,8 @@ private:
     // Copies the buffer's inline bytes into the ring; returns the ring range they took.
     std::pair<std::size_t, std::size_t> stageBytes(const CommandBuffer& commandBuffer);
     void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
+    // At the start of a pass that touches the held resolve's textures.
+    void settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const RecordedPass& pass);
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
 
@@ -299,6 +301,8 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
     const auto w = static_cast<GLint>(sized.levelWidth(level)), h = static_cast<GLint>(sized.levelHeight(level));
     c.update(c.state.viewport, std::array<GLint, 4>{0, 0, w, h}, [&] { glViewport(0, 0, w, h); });
 
+    if (c.heldResolve) settleOrDropHeldResolve(commandBuffer, pass);
+
     // Load actions.
     if (colour && ca.loadAction == LoadAction::Clear) {
         forceWriteMasks();
@@ -409,26 +413,67 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
         if (!t) return;
         const bool resolve = a.storeAction == StoreAction::MultisampleResolve ||
                              a.storeAction == StoreAction::StoreAndMultisampleResolve;
+        bool held = false;
         if (resolve) {
             const auto* target = static_cast<const GlTexture*>(a.resolveTexture.get());
             const bool isDepth = bit == GL_DEPTH_BUFFER_BIT;
             std::string why;
             const GLuint to = c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
                                             isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
+            // A whole render-only texture (a drawable) is read by nothing but a presentation or
+            // a read-back: its resolve waits for them.
+            held = to != 0 && !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
+                   target->width() == static_cast<std::size_t>(w) && target->height() == static_cast<std::size_t>(h) &&
+                   (target->usage() & TextureUsageShaderRead) == 0;
             if (to == 0) {
                 reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
+            } else if (held) {
+                c.settleResolve(0);
+                c.heldResolve = GlCore::HeldResolve{fbo, to, t->serial(), target->serial(), w, h,
+                                                    a.storeAction == StoreAction::MultisampleResolve};
             } else {
                 glBlitNamedFramebuffer(fbo, to, 0, 0, w, h, 0, 0, w, h, bit, GL_NEAREST);
                 ++c.counters.apiCalls;
             }
         }
-        if (a.storeAction == StoreAction::DontCare || a.storeAction == StoreAction::MultisampleResolve) {
+        if (!held && (a.storeAction == StoreAction::DontCare || a.storeAction == StoreAction::MultisampleResolve)) {
             glInvalidateNamedFramebufferData(fbo, 1, &point);
             ++c.counters.apiCalls;
         }
     };
     finish(ca, colour, GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
     finish(da, depth, GL_DEPTH_ATTACHMENT, GL_DEPTH_BUFFER_BIT);
+}
+
+void GlDevice::settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const RecordedPass& pass) {
+    GlCore& c = *core_;
+    const GlCore::HeldResolve& held = *c.heldResolve;
+    const auto involved = [&](const std::shared_ptr<Texture>& t) {
+        const auto serial = t ? static_cast<const GlTexture*>(t.get())->serial() : 0;
+        return serial != 0 && (serial == held.source || serial == held.target);
+    };
+    bool sampled = false;
+    for (const RecordedCall& call : commandBuffer.calls(pass)) {
+        if (call.kind == CallKind::SetFragmentTexture || call.kind == CallKind::SetVertexTexture) {
+            sampled = sampled || involved(call.texture);
+        }
+    }
+    const auto& ca = pass.descriptor.colorAttachments[0];
+    const auto& da = pass.descriptor.depthAttachment;
+    // The next frame's pass: it draws the source anew and resolves it over the whole target, so the
+    // held contents are never seen.
+    const bool overwrites = ca.texture && static_cast<const GlTexture*>(ca.texture.get())->serial() == held.source &&
+                            ca.loadAction != LoadAction::Load && ca.resolveTexture &&
+                            static_cast<const GlTexture*>(ca.resolveTexture.get())->serial() == held.target &&
+                            ca.resolveLevel == 0 &&
+                            (ca.storeAction == StoreAction::MultisampleResolve ||
+                             ca.storeAction == StoreAction::StoreAndMultisampleResolve);
+    if (overwrites && !sampled) {
+        c.heldResolve.reset();
+    } else if (sampled || involved(ca.texture) || involved(ca.resolveTexture) || involved(da.texture) ||
+               involved(da.resolveTexture)) {
+        c.settleResolve(0);
+    }
 }
 
 void GlDevice::applyDrawState(const EncoderState& s) {
@@ -574,6 +619,14 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
     }
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
     const auto fw = static_cast<GLint>(framebufferWidth), fh = static_cast<GLint>(framebufferHeight);
+    const auto serial = static_cast<const GlTexture&>(texture).serial();
+    if (core_->heldResolve && core_->heldResolve->target == serial && w == fw && h == fh) {
+        // Straight from the multisample source, flipped; the texture still reads as resolved.
+        glBlitNamedFramebuffer(core_->heldResolve->from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        ++core_->counters.apiCalls;
+        return true;
+    }
+    core_->settleResolve(serial);
     glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,
                            (w == fw && h == fh) ? GL_NEAREST : GL_LINEAR);
     ++core_->counters.apiCalls;

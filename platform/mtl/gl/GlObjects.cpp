@@ -1,5 +1,6 @@
 // The gl backend's objects and the core they share: buffers as persistently mapped storage,
 // textures as immutable storage (memoryless ones as renderbuffers), samplers, linked programs.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/mtl/gl/AstcDecoder.h"
@@ -110,7 +111,33 @@ GLuint GlCore::framebuffer(const GlTexture* colour, std::size_t colourLevel, std
     return name;
 }
 
+void GlCore::settleResolve(std::uint64_t serial) {
+    if (!heldResolve || (serial != 0 && serial != heldResolve->source && serial != heldResolve->target)) return;
+    const HeldResolve h = *heldResolve;
+    heldResolve.reset();
+    glBlitNamedFramebuffer(h.from, h.to, 0, 0, h.width, h.height, 0, 0, h.width, h.height, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+    ++counters.apiCalls;
+    if (h.invalidate) {
+        const GLenum colour = GL_COLOR_ATTACHMENT0;
+        glInvalidateNamedFramebufferData(h.from, 1, &colour);
+        ++counters.apiCalls;
+    }
+}
+
 void GlCore::forgetTexture(std::uint64_t serial) {
+    if (heldResolve) {
+        // A target that goes needs no resolve; a source (or its depth) that goes takes the pass's
+        // framebuffer with it, so the resolve is done first.
+        const GLuint from = heldResolve->from;
+        if (heldResolve->target == serial) {
+            heldResolve.reset();
+        } else if (std::any_of(framebuffers_.begin(), framebuffers_.end(), [&](const FramebufferEntry& f) {
+                       return f.name == from && (f.colour == serial || f.depth == serial);
+                   })) {
+            settleResolve(0);
+        }
+    }
     for (std::size_t i = framebuffers_.size(); i-- > 0;) {
         if (framebuffers_[i].colour == serial || framebuffers_[i].depth == serial) {
             if (state.drawFramebuffer == framebuffers_[i].name) state.drawFramebuffer.reset();
@@ -256,6 +283,7 @@ bool GlTexture::adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, 
 bool GlTexture::uploadRegion(const Region& r, std::size_t level, std::size_t slice, const void* bytes,
                              std::size_t bytesPerRow, std::string* error) {
     core_->makeCurrent();
+    core_->settleResolve(serial_);
     takeGlError();
     const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
     const GlPixelFormat f = glPixelFormat(pixelFormat());
@@ -330,6 +358,7 @@ bool GlTexture::readRegion(void* bytes, std::size_t bytesPerRow, const Region& r
         return false;
     }
     core_->makeCurrent();
+    core_->settleResolve(serial_);
     takeGlError();
     const GlPixelFormat f = glPixelFormat(pixelFormat());
     const std::size_t rowBytes = r.size.width * info.bytesPerBlock;

@@ -386,6 +386,78 @@ TEST_F(GlSolid, MultisampleResolve) {
     EXPECT_GT(partial, 8) << "the diagonal shows no partial coverage: not multisampled";
 }
 
+// A resolve into a render-only texture (a drawable) waits for whoever reads the texture; whatever
+// happens to the multisample source in between, the texture reads as resolved at the end of its pass.
+TEST_F(GlSolid, RenderOnlyResolveTargetReadsAsResolved) {
+    const auto renderOnly = [&] {
+        auto d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::BGRA8Unorm, 16, 16, false);
+        d.usage = mtl::TextureUsageRenderTarget;
+        d.storageMode = mtl::StorageMode::Private;
+        return device_->newTexture(d);
+    };
+    const std::vector<Float3> triangle{{-1, -1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+    auto buffer = device_->newBuffer(triangle.data(), triangle.size() * sizeof(Float3));
+    auto pipeline = solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4);
+    const Rgba white{255, 255, 255, 255}, black{0, 0, 0, 255}, green{0, 255, 0, 255};
+    const auto clearOnly = [&](mtl::RenderPassDescriptor pass, mtl::ClearColor colour) {
+        pass.colorAttachments[0].clearColor = colour;
+        auto cb = queue_->commandBuffer();
+        cb->renderCommandEncoder(pass)->endEncoding();
+        cb->commit();
+    };
+    struct Case {
+        const char* then;
+        Rgba inside, outside;  // at (14, 12) under the triangle and at (1, 12) beside it
+    };
+    for (const Case& c : {Case{"nothing", white, black}, Case{"the source is cleared, not resolved", white, black},
+                          Case{"the source is cleared and resolved again", green, green},
+                          Case{"the source goes", white, black},
+                          Case{"another render-only target is resolved", white, black}}) {
+        SCOPED_TRACE(c.then);
+        auto msaa = mtltest::colourTarget(*device_, 16, 16, mtl::PixelFormat::BGRA8Unorm, 4, mtl::StorageMode::Memoryless);
+        auto depth = mtltest::depthTarget(*device_, 16, 16, 4, mtl::StorageMode::Memoryless);
+        auto target = renderOnly();
+        ASSERT_TRUE(target);
+        const mtl::RenderPassDescriptor pass = mtltest::resolvingPass(msaa, target, depth);
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(pass);
+        ASSERT_TRUE(enc);
+        enc->setRenderPipelineState(pipeline);
+        const std::array<float, 4> colour{1, 1, 1, 1}, shift{0, 0, 0, 0};
+        enc->setVertexBuffer(buffer, 0, 0);
+        enc->setVertexBytes(shift.data(), 16, 1);
+        enc->setFragmentBytes(colour.data(), 16, 1);
+        enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+        enc->endEncoding();
+        cb->commit();
+        ASSERT_TRUE(cb->errors().empty());
+
+        const std::string then = c.then;
+        std::shared_ptr<mtl::Texture> other;
+        if (then == "the source is cleared, not resolved") {
+            mtl::RenderPassDescriptor again = pass;
+            again.colorAttachments[0].resolveTexture = nullptr;
+            again.colorAttachments[0].storeAction = mtl::StoreAction::DontCare;
+            clearOnly(again, {1, 0, 0, 1});
+        } else if (then == "the source is cleared and resolved again") {
+            clearOnly(pass, {0, 1, 0, 1});
+        } else if (then == "the source goes") {
+            msaa.reset();
+            depth.reset();
+        } else if (then == "another render-only target is resolved") {
+            other = renderOnly();
+            clearOnly(mtltest::resolvingPass(
+                          mtltest::colourTarget(*device_, 16, 16, mtl::PixelFormat::BGRA8Unorm, 4, mtl::StorageMode::Memoryless),
+                          other, mtltest::depthTarget(*device_, 16, 16, 4, mtl::StorageMode::Memoryless)),
+                      {0, 1, 0, 1});
+        }
+        const auto p = mtltest::readPixels(*target);
+        EXPECT_PIXEL_NEAR(p, 16, 14, 12, c.inside, 0);
+        EXPECT_PIXEL_NEAR(p, 16, 1, 12, c.outside, 0);
+        if (other) EXPECT_PIXEL_NEAR(mtltest::readPixels(*other), 16, 1, 12, green, 0);
+    }
+}
+
 // --- textures sampled by a fullscreen pass ---
 
 const char* const TEXTURE_SHADERS = R"glsl(

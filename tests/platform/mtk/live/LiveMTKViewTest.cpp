@@ -155,6 +155,76 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
     for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
 }
 
+// Clears to the fixture's colour and draws a white triangle over the top-left half, through the
+// view's own 4-sample pass; with `skip` it draws and presents nothing.
+class CornerScene final : public mtk::MTKViewDelegate {
+public:
+    void drawInMTKView(mtk::MTKView& view) override {
+        if (skip) return;
+        const auto device = view.device();
+        if (!pipeline_) {
+            std::string error;
+            const auto library = device->newLibraryWithSource(R"glsl(
+#ifdef VERTEX_SHADER
+void vertexShaderCorner() { gl_Position = vec4(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? -1.0 : 1.0, 0.5, 1.0); }
+#endif
+#ifdef FRAGMENT_SHADER
+FRAGMENT_COLOR vec4 fragColor;
+void fragmentShaderCorner() { fragColor = vec4(1.0); }
+#endif
+)glsl", &error);
+            ASSERT_TRUE(library) << error;
+            mtl::RenderPipelineDescriptor d;
+            d.vertexFunction = library->newFunctionWithName("vertexShaderCorner");
+            d.fragmentFunction = library->newFunctionWithName("fragmentShaderCorner");
+            d.colorAttachments[0].pixelFormat = view.colorPixelFormat();
+            d.depthAttachmentPixelFormat = view.depthStencilPixelFormat();
+            d.rasterSampleCount = view.sampleCount();
+            pipeline_ = device->newRenderPipelineState(d, &error);
+            ASSERT_TRUE(pipeline_) << error;
+            queue_ = device->newCommandQueue();
+        }
+        auto buffer = queue_->commandBuffer();
+        auto drawable = view.currentDrawable();
+        auto pass = view.currentRenderPassDescriptor();
+        ASSERT_TRUE(drawable && pass);
+        pass->colorAttachments[0].clearColor = {0.2, 0.4, 0.6, 1.0};
+        auto encoder = buffer->renderCommandEncoder(*pass);
+        encoder->setRenderPipelineState(pipeline_);
+        encoder->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+        encoder->endEncoding();
+        buffer->presentDrawable(drawable);
+        buffer->commit();
+    }
+    void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize) override {}
+    bool skip = false;
+
+private:
+    std::shared_ptr<mtl::RenderPipelineState> pipeline_;
+    std::shared_ptr<mtl::CommandQueue> queue_;
+};
+
+// A render-only drawable (the wallpaper's) is resolved straight onto the window: the same pixels,
+// the same way up, as a readable one copied there, also when a later frame presents nothing.
+TEST_F(LiveMTKViewTest, ARenderOnlyDrawableShowsAsAReadableOneDoes) {
+    CornerScene corner;
+    view->setDelegate(&corner);
+    show();
+    const Pixels readable = frame();
+    view->setFramebufferOnly(true);
+    const Pixels renderOnly = frame();
+    corner.skip = true;
+    const Pixels repeated = frame();
+    view->setDelegate(&scene);
+    ASSERT_EQ(renderOnly.width, 160u);
+    ASSERT_EQ(renderOnly.height, 120u);
+    expectColour(renderOnly.at(2, 2), 255, 255, 255, "top left, under the triangle");
+    expectColour(renderOnly.at(157, 117), 51, 102, 153, "bottom right, cleared");
+    EXPECT_TRUE(renderOnly.rgba == readable.rgba) << "a render-only drawable shows other pixels";
+    EXPECT_TRUE(repeated.rgba == renderOnly.rgba) << "a frame that presents nothing shows other pixels";
+    EXPECT_TRUE(view->lastError().empty()) << view->lastError();
+}
+
 TEST_F(LiveMTKViewTest, ARateAboveTheDisplaysRunsAtTheDisplaysRefreshRate) {
     show();
     const QScreen* screen = static_cast<QWindow*>(view->nativeWindow())->screen();
