@@ -170,25 +170,36 @@ bool isSet(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
+struct QtPlatformChoice {
+    appkit::live::WaylandDesktop desktop;
+    bool xServer;     // an X server accepts connections at DISPLAY
+    bool compositor;  // a Wayland compositor answers at WAYLAND_DISPLAY, or it cannot be told
+};
+
 // Before Qt starts: a compositor with a layer shell gets the wallpaper on its background layer
 // whatever Qt's platform; one without gets it as an X11 desktop window through XWayland.
-appkit::live::WaylandDesktop chooseQtPlatform() {
+QtPlatformChoice chooseQtPlatform() {
     using appkit::live::WaylandDesktop;
     WaylandDesktop desktop = WaylandDesktop::none;
+    const bool xServer = isSet("DISPLAY") && appkit::live::xServerAnswers(std::getenv("DISPLAY"));
+    bool compositor = false;
     if (isSet("WAYLAND_DISPLAY")) {
-        switch (mtk::live::probeWaylandBackground()) {
-            case mtk::live::WaylandBackgroundSupport::noCompositor: break;
+        const auto support = mtk::live::probeWaylandBackground();
+        compositor = support != mtk::live::WaylandBackgroundSupport::noCompositor;
+        switch (support) {
+            case mtk::live::WaylandBackgroundSupport::noCompositor:
+            case mtk::live::WaylandBackgroundSupport::unknown: break;
             case mtk::live::WaylandBackgroundSupport::noLayerShell: desktop = WaylandDesktop::withoutLayerShell; break;
             case mtk::live::WaylandBackgroundSupport::available: desktop = WaylandDesktop::withLayerShell; break;
         }
     }
     const char* requested = std::getenv("QT_QPA_PLATFORM");
-    if (auto platform = appkit::live::qtPlatformForDesktop(requested, desktop, isSet("DISPLAY"))) {
+    if (auto platform = appkit::live::qtPlatformForDesktop(requested, desktop, xServer)) {
         ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
-    } else if (desktop == WaylandDesktop::withoutLayerShell && !isSet("DISPLAY")) {
+    } else if (desktop == WaylandDesktop::withoutLayerShell && !xServer) {
         std::fprintf(stderr, "The compositor has no background layer and there is no XWayland: the wallpaper is an ordinary window\n");
     }
-    return desktop;
+    return {desktop, xServer, compositor};
 }
 
 }  // namespace
@@ -236,7 +247,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const appkit::live::WaylandDesktop desktop = chooseQtPlatform();
+    const QtPlatformChoice platform = chooseQtPlatform();
+    const appkit::live::WaylandDesktop desktop = platform.desktop;
+    // Qt aborts when it finds no display: say which one is missing instead.
+    if (auto why = appkit::live::unreachableDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                                    platform.xServer, std::getenv("WAYLAND_DISPLAY"),
+                                                    platform.compositor)) {
+        std::fprintf(stderr, "veltora-wallpaper: %s\n", why->c_str());
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);

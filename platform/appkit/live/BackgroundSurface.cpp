@@ -2,6 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <string>
 
 #include "platform/appkit/Screen.h"
 
@@ -41,10 +45,50 @@ std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDe
             return std::string("wayland;xcb");
         case WaylandDesktop::withoutLayerShell:
             if (asked && !isWaylandPlatform(requested)) return std::nullopt;
-            if (!xServerReachable) return std::nullopt;
+            // No X server to go to: an ordinary Wayland window, not Qt's default of xcb.
+            if (!xServerReachable) return asked ? std::nullopt : std::optional<std::string>("wayland");
             return std::string("xcb");
     }
     return std::nullopt;
+}
+
+bool xServerAnswers(const char* display) {
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
+                                              const char* waylandDisplay, bool compositor) {
+    bool wantsX = platform == nullptr || *platform == '\0', wantsWayland = wantsX;
+    if (!wantsX) {
+        // Qt tries the platforms of a list in turn; one it cannot judge here (offscreen, vnc, ...)
+        // is the user's to know.
+        std::string list = platform;
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(';', start), list.size());
+            const std::string name = list.substr(start, end - start);
+            if (name == "xcb") {
+                wantsX = true;
+            } else if (isWaylandPlatform(name)) {
+                wantsWayland = true;
+            } else if (!name.empty()) {
+                return std::nullopt;
+            }
+            start = end + 1;
+        }
+    }
+    if ((wantsX && xServer) || (wantsWayland && compositor)) return std::nullopt;
+    const auto quoted = [](const char* name, const char* value) {
+        return value && *value ? std::string(name) + " '" + value + "' names no " : std::string(name) + " is not set";
+    };
+    std::string why = "no display found (";
+    if (wantsX) why += quoted("DISPLAY", display) + (display && *display ? "X server that accepts a connection" : "");
+    if (wantsX && wantsWayland) why += ", ";
+    if (wantsWayland) why += quoted("WAYLAND_DISPLAY", waylandDisplay) + (waylandDisplay && *waylandDisplay ? "Wayland compositor" : "");
+    if (platform && *platform) why += std::string(", QT_QPA_PLATFORM is '") + platform + "'";
+    return why + ")";
 }
 
 }  // namespace appkit::live

@@ -43,7 +43,17 @@ enum class WaylandDesktop { none, withoutLayerShell, withLayerShell };
 // the user's QT_QPA_PLATFORM (null when unset). With a layer shell the background does not depend
 // on Qt's platform, so Qt's native Wayland platform is preferred for the ordinary windows. Without
 // one the desktop window must be an X11 desktop window through XWayland: a Wayland platform,
-// asked for or Qt's default, becomes xcb when an X server is reachable.
+// asked for or Qt's default, becomes xcb when an X server is reachable; when none is, Qt's default
+// becomes Wayland (an ordinary window).
 std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDesktop desktop, bool xServerReachable);
+
+// Whether an X server accepts a connection at `display` (a DISPLAY value).
+bool xServerAnswers(const char* display);
+
+// Why Qt would find no display to start on (it aborts then), or nothing. `platform` is the
+// QT_QPA_PLATFORM Qt will read (null or empty: its own choice, which takes either kind of
+// display); `display` and `waylandDisplay` are DISPLAY and WAYLAND_DISPLAY as set (null: unset).
+std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
+                                              const char* waylandDisplay, bool compositor);
 
 }  // namespace appkit::live

@@ -5,7 +5,7 @@ namespace mtk::live {
 
 struct WaylandBackground::Impl {};
 
-WaylandBackgroundSupport probeWaylandBackground() { return WaylandBackgroundSupport::noCompositor; }
+WaylandBackgroundSupport probeWaylandBackground() { return WaylandBackgroundSupport::unknown; }
 
 WaylandBackground::WaylandBackground() = default;
 WaylandBackground::~WaylandBackground() = default;

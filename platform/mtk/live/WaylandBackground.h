@@ -19,7 +19,8 @@
 
 namespace mtk::live {
 
-enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available };
+// unknown: built without Wayland, so whether a compositor answers cannot be told.
+enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available, unknown };
 
 // Asks the compositor that WAYLAND_DISPLAY names, on a short connection of its own.
 WaylandBackgroundSupport probeWaylandBackground();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The two programs' command lines, run as a user would: which stream each answer goes to and the
-# exit statuses; the wallpaper without a display. Needs no display: every case ends before one.
+# exit statuses; the wallpaper without a display or with one that does not answer. Needs no
+# display: every case ends before one.
 #   command_line.sh <veltora-wallpaper> <veltora_frames>
 set -u
 app=$1
@@ -43,6 +44,15 @@ expect unknown "nothing on standard output" test ! -s "$work/unknown.out"
 run nodisplay 1 "$app"
 expect nodisplay "one line saying no display was found" test "$(lines "$work/nodisplay.err")" = 1
 expect nodisplay "the line names the missing display" grep -q 'no display found' "$work/nodisplay.err"
+
+# A display variable naming nothing that answers: a line naming it, not Qt's abort.
+dead=4711
+while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
+run deadx 1 env DISPLAY=":$dead" "$app"
+expect deadx "one line naming the display" test "$(lines "$work/deadx.err")" = 1
+expect deadx "the line names DISPLAY" grep -q "no display found (DISPLAY ':$dead' names no X server" "$work/deadx.err"
+run deadwayland 1 env WAYLAND_DISPLAY=nowhere "$app"
+expect deadwayland "the line names WAYLAND_DISPLAY" grep -q "WAYLAND_DISPLAY 'nowhere' names no Wayland compositor" "$work/deadwayland.err"
 
 run nobundle 1 "$app" --bundle "$work/none"
 expect nobundle "the folder named" grep -q "no bundle in $work/none" "$work/nobundle.err"

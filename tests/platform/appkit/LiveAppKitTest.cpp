@@ -237,12 +237,49 @@ TEST(QtPlatformForDesktop, TheDesktopWindowIsNeverAnOrdinaryWaylandWindow) {
         {"wayland", WaylandDesktop::withoutLayerShell, true, "xcb"},
         {"wayland-egl", WaylandDesktop::withoutLayerShell, true, "xcb"},
         {"offscreen", WaylandDesktop::withoutLayerShell, true, keep},
-        // ... unless there is no X server to go to.
-        {nullptr, WaylandDesktop::withoutLayerShell, false, keep},
+        // ... unless there is no X server to go to: then an ordinary window, on Wayland.
+        {nullptr, WaylandDesktop::withoutLayerShell, false, "wayland"},
+        {"wayland", WaylandDesktop::withoutLayerShell, false, keep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + (c.requested ? c.requested : "(unset)") + ", desktop " +
                      std::to_string(static_cast<int>(c.desktop)) + (c.xServer ? ", X server" : ", no X server"));
         EXPECT_EQ(live::qtPlatformForDesktop(c.requested, c.desktop, c.xServer), c.expected);
+    }
+}
+
+TEST(UnreachableDisplay, NamesTheDisplaysQtWouldLookFor) {
+    const std::optional<std::string> fine;
+    struct Case {
+        const char* platform;
+        const char* display;
+        bool xServer;
+        const char* waylandDisplay;
+        bool compositor;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {nullptr, ":0", true, nullptr, false, fine},
+        {nullptr, nullptr, false, "wayland-0", true, fine},
+        {"", ":99", false, "wayland-0", true, fine},
+        {nullptr, ":99", false, nullptr, false,
+         "no display found (DISPLAY ':99' names no X server that accepts a connection, WAYLAND_DISPLAY is not set)"},
+        {nullptr, nullptr, false, "nowhere", false,
+         "no display found (DISPLAY is not set, WAYLAND_DISPLAY 'nowhere' names no Wayland compositor)"},
+        // What Qt was told to use is what must be there.
+        {"xcb", ":99", false, "wayland-0", true,
+         "no display found (DISPLAY ':99' names no X server that accepts a connection, QT_QPA_PLATFORM is 'xcb')"},
+        {"wayland", ":0", true, "nowhere", false,
+         "no display found (WAYLAND_DISPLAY 'nowhere' names no Wayland compositor, QT_QPA_PLATFORM is 'wayland')"},
+        {"wayland;xcb", ":0", true, "nowhere", false, fine},
+        {"wayland-egl;xcb", ":99", false, "wayland-0", true, fine},
+        // A platform that needs neither is the user's to know.
+        {"offscreen", nullptr, false, nullptr, false, fine},
+        {"xcb;offscreen", ":99", false, nullptr, false, fine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + (c.platform ? c.platform : "(unset)") + " DISPLAY=" +
+                     (c.display ? c.display : "(unset)") + " WAYLAND_DISPLAY=" +
+                     (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
+        EXPECT_EQ(live::unreachableDisplay(c.platform, c.display, c.xServer, c.waylandDisplay, c.compositor), c.expected);
     }
 }
