@@ -86,8 +86,12 @@ geometry() {
   done
   x11_check "$1: geometry" "$2" "$(x11_geometry "$window")"
 }
-# states WHEN STATES DESKTOP TYPE
+# states WHEN STATES DESKTOP TYPE: waits for the manager to settle them (a slow build asks it again late).
 states() {
+  for _ in $(seq 50); do
+    [ "$(x11_states "$window")" == "$2" ] && [ "$(x11_desktop "$window")" == "$3" ] && break
+    sleep 0.1
+  done
   x11_check "$1: state" "$2" "$(x11_states "$window")"
   x11_check "$1: workspace" "$3" "$(x11_desktop "$window")"
   x11_check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$window")"
