@@ -68,9 +68,6 @@ struct Rig {
         view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
         view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
         view.setSampleCount(4);
-        // A readable drawable has its resolve done at the end of the pass, as a window's
-        // presentation does it; a render-only one nobody reads would have it skipped.
-        view.setFramebufferOnly(false);
         renderer = app::SceneRenderer::make<app::VeltoraRenderer>(view, scene, "veltora");
     }
 

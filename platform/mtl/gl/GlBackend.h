@@ -103,6 +103,7 @@ public:
         bool invalidate = false;  // the source's contents go once resolved
     };
     std::optional<HeldResolve> heldResolve;
+    std::uint64_t lastPresented = 0;  // the serial of the texture presented last
     // Does the held resolve now if it involves the texture (any texture: 0).
     void settleResolve(std::uint64_t serial);
 

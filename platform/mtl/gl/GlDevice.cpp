@@ -420,11 +420,11 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
             std::string why;
             const GLuint to = c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
                                             isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
-            // A whole render-only texture (a drawable) is read by nothing but a presentation or
-            // a read-back: its resolve waits for them.
+            // A drawable (a texture presented before, or a render-only one) is mostly read by the
+            // next presentation alone: its resolve waits for its first reader.
             held = to != 0 && !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
                    target->width() == static_cast<std::size_t>(w) && target->height() == static_cast<std::size_t>(h) &&
-                   (target->usage() & TextureUsageShaderRead) == 0;
+                   (target->serial() == c.lastPresented || (target->usage() & TextureUsageShaderRead) == 0);
             if (to == 0) {
                 reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
             } else if (held) {
@@ -620,6 +620,7 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
     const auto fw = static_cast<GLint>(framebufferWidth), fh = static_cast<GLint>(framebufferHeight);
     const auto serial = static_cast<const GlTexture&>(texture).serial();
+    core_->lastPresented = serial;
     if (core_->heldResolve && core_->heldResolve->target == serial && w == fw && h == fh) {
         // Straight from the multisample source, flipped; the texture still reads as resolved.
         glBlitNamedFramebuffer(core_->heldResolve->from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -204,24 +204,27 @@ private:
     std::shared_ptr<mtl::CommandQueue> queue_;
 };
 
-// A render-only drawable (the wallpaper's) is resolved straight onto the window: the same pixels,
-// the same way up, as a readable one copied there, also when a later frame presents nothing.
-TEST_F(LiveMTKViewTest, ARenderOnlyDrawableShowsAsAReadableOneDoes) {
+// From its second frame on, a drawable (readable, as the renderer asks, or render-only) is
+// resolved straight onto the window: the same pixels, the same way up, as the first frame's
+// resolve and copy, also when a later frame presents nothing.
+TEST_F(LiveMTKViewTest, ADrawableResolvedOntoTheWindowShowsWhatACopyShows) {
     CornerScene corner;
     view->setDelegate(&corner);
     show();
-    const Pixels readable = frame();
+    const Pixels copied = frame();
+    const Pixels resolved = frame();
     view->setFramebufferOnly(true);
     const Pixels renderOnly = frame();
     corner.skip = true;
     const Pixels repeated = frame();
     view->setDelegate(&scene);
-    ASSERT_EQ(renderOnly.width, 160u);
-    ASSERT_EQ(renderOnly.height, 120u);
-    expectColour(renderOnly.at(2, 2), 255, 255, 255, "top left, under the triangle");
-    expectColour(renderOnly.at(157, 117), 51, 102, 153, "bottom right, cleared");
-    EXPECT_TRUE(renderOnly.rgba == readable.rgba) << "a render-only drawable shows other pixels";
-    EXPECT_TRUE(repeated.rgba == renderOnly.rgba) << "a frame that presents nothing shows other pixels";
+    ASSERT_EQ(copied.width, 160u);
+    ASSERT_EQ(copied.height, 120u);
+    expectColour(copied.at(2, 2), 255, 255, 255, "top left, under the triangle");
+    expectColour(copied.at(157, 117), 51, 102, 153, "bottom right, cleared");
+    EXPECT_TRUE(resolved.rgba == copied.rgba) << "resolved onto the window, the frame shows other pixels";
+    EXPECT_TRUE(renderOnly.rgba == copied.rgba) << "a render-only drawable shows other pixels";
+    EXPECT_TRUE(repeated.rgba == copied.rgba) << "a frame that presents nothing shows other pixels";
     EXPECT_TRUE(view->lastError().empty()) << view->lastError();
 }
 
