@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and test
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   # the GPU layer's OpenGL backend: GL dispatch, EGL and Mesa's drivers (llvmpipe without a GPU)
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
