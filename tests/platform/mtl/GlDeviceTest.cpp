@@ -207,12 +207,13 @@ protected:
         return p;
     }
 
+    // The buffer's first `vertices` (a quad's six by default) in one colour.
     void drawSolid(mtl::RenderCommandEncoder& enc, const std::shared_ptr<mtl::Buffer>& quad,
-                   std::array<float, 4> colour, std::array<float, 4> shift = {0, 0, 0, 0}) {
+                   std::array<float, 4> colour, std::array<float, 4> shift = {0, 0, 0, 0}, std::size_t vertices = 6) {
         enc.setVertexBuffer(quad, 0, 0);
         enc.setVertexBytes(shift.data(), 16, 1);
         enc.setFragmentBytes(colour.data(), 16, 1);
-        enc.drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+        enc.drawPrimitives(mtl::PrimitiveType::Triangle, 0, vertices);
     }
 
     std::shared_ptr<mtl::Buffer> quadBuffer(float z) {
@@ -366,11 +367,7 @@ TEST_F(GlSolid, MultisampleResolve) {
     auto enc = cb->renderCommandEncoder(pass);
     ASSERT_TRUE(enc);
     enc->setRenderPipelineState(solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4));
-    const std::array<float, 4> white{1, 1, 1, 1}, shift{0, 0, 0, 0};
-    enc->setVertexBuffer(buffer, 0, 0);
-    enc->setVertexBytes(shift.data(), 16, 1);
-    enc->setFragmentBytes(white.data(), 16, 1);
-    enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+    drawSolid(*enc, buffer, {1, 1, 1, 1}, {0, 0, 0, 0}, 3);
     enc->endEncoding();
     cb->commit();
     EXPECT_TRUE(cb->errors().empty());
@@ -423,11 +420,7 @@ TEST_F(GlSolid, RenderOnlyResolveTargetReadsAsResolved) {
         auto enc = cb->renderCommandEncoder(pass);
         ASSERT_TRUE(enc);
         enc->setRenderPipelineState(pipeline);
-        const std::array<float, 4> colour{1, 1, 1, 1}, shift{0, 0, 0, 0};
-        enc->setVertexBuffer(buffer, 0, 0);
-        enc->setVertexBytes(shift.data(), 16, 1);
-        enc->setFragmentBytes(colour.data(), 16, 1);
-        enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 3);
+        drawSolid(*enc, buffer, {1, 1, 1, 1}, {0, 0, 0, 0}, 3);
         enc->endEncoding();
         cb->commit();
         ASSERT_TRUE(cb->errors().empty());
