@@ -80,13 +80,14 @@ std::optional<std::string> unreachableDisplay(const char* platform, const char* 
         }
     }
     if ((wantsX && xServer) || (wantsWayland && compositor)) return std::nullopt;
-    const auto quoted = [](const char* name, const char* value) {
-        return value && *value ? std::string(name) + " '" + value + "' names no " : std::string(name) + " is not set";
+    const auto about = [](const char* variable, const char* value, const char* what) {
+        return value && *value ? std::string(variable) + " '" + value + "' names no " + what
+                               : std::string(variable) + " is not set";
     };
     std::string why = "no display found (";
-    if (wantsX) why += quoted("DISPLAY", display) + (display && *display ? "X server that accepts a connection" : "");
+    if (wantsX) why += about("DISPLAY", display, "X server that accepts a connection");
     if (wantsX && wantsWayland) why += ", ";
-    if (wantsWayland) why += quoted("WAYLAND_DISPLAY", waylandDisplay) + (waylandDisplay && *waylandDisplay ? "Wayland compositor" : "");
+    if (wantsWayland) why += about("WAYLAND_DISPLAY", waylandDisplay, "Wayland compositor");
     if (platform && *platform) why += std::string(", QT_QPA_PLATFORM is '") + platform + "'";
     return why + ")";
 }

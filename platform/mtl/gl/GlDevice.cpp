@@ -448,8 +448,11 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
 void GlDevice::settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const RecordedPass& pass) {
     GlCore& c = *core_;
     const GlCore::HeldResolve& held = *c.heldResolve;
+    const auto serialOf = [](const std::shared_ptr<Texture>& t) -> std::uint64_t {
+        return t ? static_cast<const GlTexture*>(t.get())->serial() : 0;
+    };
     const auto involved = [&](const std::shared_ptr<Texture>& t) {
-        const auto serial = t ? static_cast<const GlTexture*>(t.get())->serial() : 0;
+        const std::uint64_t serial = serialOf(t);
         return serial != 0 && (serial == held.source || serial == held.target);
     };
     bool sampled = false;
@@ -462,10 +465,8 @@ void GlDevice::settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const
     const auto& da = pass.descriptor.depthAttachment;
     // The next frame's pass: it draws the source anew and resolves it over the whole target, so the
     // held contents are never seen.
-    const bool overwrites = ca.texture && static_cast<const GlTexture*>(ca.texture.get())->serial() == held.source &&
-                            ca.loadAction != LoadAction::Load && ca.resolveTexture &&
-                            static_cast<const GlTexture*>(ca.resolveTexture.get())->serial() == held.target &&
-                            ca.resolveLevel == 0 &&
+    const bool overwrites = serialOf(ca.texture) == held.source && ca.loadAction != LoadAction::Load &&
+                            serialOf(ca.resolveTexture) == held.target && ca.resolveLevel == 0 &&
                             (ca.storeAction == StoreAction::MultisampleResolve ||
                              ca.storeAction == StoreAction::StoreAndMultisampleResolve);
     if (overwrites && !sampled) {
