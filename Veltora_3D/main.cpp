@@ -299,11 +299,14 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<appkit::live::LiveBackend> backend = appkit::live::LiveBackend::install();
     // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
-    app::setMTKViewFactory([desktop]() -> std::shared_ptr<mtk::MTKView> {
+    const mtk::live::WaylandLayer layer = commandLine.layer == app::CommandLine::Layer::bottom
+                                              ? mtk::live::WaylandLayer::bottom
+                                              : mtk::live::WaylandLayer::background;
+    app::setMTKViewFactory([desktop, layer]() -> std::shared_ptr<mtk::MTKView> {
         std::string error;
         std::shared_ptr<mtk::live::LiveMTKView> view;
         if (desktop == appkit::live::WaylandDesktop::withLayerShell) {
-            view = mtk::live::LiveMTKView::createOnWaylandBackground(&error);
+            view = mtk::live::LiveMTKView::createOnWaylandBackground(&error, layer);
             if (view) {
                 appkit::live::setBackgroundSurfaceHost(std::make_shared<ViewBackgroundHost>(view));
             } else {

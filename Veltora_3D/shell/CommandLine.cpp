@@ -6,6 +6,22 @@
 
 namespace app {
 
+namespace {
+// Whether arguments[i] is the option `name`, given as "--name VALUE" or "--name=VALUE"; `value`
+// is then its value (empty when missing) and i is past it.
+bool optionValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
+                 std::string& value) {
+    const std::string& arg = arguments[i];
+    if (arg == name) {
+        value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) != 0) return false;
+    value = arg.substr(name.size() + 1);
+    return true;
+}
+}  // namespace
+
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     auto fail = [&line](std::string error) {
@@ -15,22 +31,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        std::string value;
         if (arg == "--help" || arg == "-h") {
             line.action = CommandLine::Action::help;
             return line;
         }
         if (arg == "--version") {
             line.action = CommandLine::Action::version;
-        } else if (arg == "--bundle" || arg.rfind("--bundle=", 0) == 0) {
-            std::string folder;
-            if (arg == "--bundle") {
-                if (i + 1 == arguments.size()) return fail("option --bundle needs a folder");
-                folder = arguments[++i];
+        } else if (optionValue(arguments, i, "--bundle", value)) {
+            if (value.empty()) return fail("option --bundle needs a folder");
+            line.bundle = value;
+        } else if (optionValue(arguments, i, "--layer", value)) {
+            if (value == "background") {
+                line.layer = CommandLine::Layer::background;
+            } else if (value == "bottom") {
+                line.layer = CommandLine::Layer::bottom;
             } else {
-                folder = arg.substr(9);
+                return fail("option --layer needs 'background' or 'bottom'" +
+                            (value.empty() ? std::string() : ", not '" + value + "'"));
             }
-            if (folder.empty()) return fail("option --bundle needs a folder");
-            line.bundle = folder;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option " + arg);
         } else {
@@ -41,13 +60,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "usage: veltora-wallpaper [--bundle DIR]\n"
+    return "usage: veltora-wallpaper [--bundle DIR] [--layer background|bottom]\n"
            "Runs the Veltora live wallpaper on the desktop, with its status item and menu. Launched\n"
            "again while it runs, it shows its status item for 5 seconds (its Settings window when the\n"
            "desktop has no system tray).\n"
-           "  --bundle DIR  read the scenes, shaders, faces and images from DIR\n"
-           "  --help        show this help and exit\n"
-           "  --version     show the name and the bundle's version and exit\n";
+           "  --bundle DIR   read the scenes, shaders, faces and images from DIR\n"
+           "  --layer LAYER  on a Wayland compositor with a layer shell (sway, KDE Plasma), the layer\n"
+           "                 the wallpaper goes on: background (the default), or bottom, above another\n"
+           "                 background program such as swaybg and below every window\n"
+           "  --help         show this help and exit\n"
+           "  --version      show the name and the bundle's version and exit\n";
 }
 
 bool displayIsConfigured() {

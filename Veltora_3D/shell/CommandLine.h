@@ -17,8 +17,11 @@ namespace app {
 
 struct CommandLine {
     enum class Action { run, help, version, error };
+    // The layer-shell layer of a Wayland compositor the wallpaper goes on.
+    enum class Layer { background, bottom };
     Action action = Action::run;
     std::optional<std::filesystem::path> bundle;  // --bundle DIR
+    Layer layer = Layer::background;              // --layer background|bottom
     std::string error;                            // Action::error: one line naming what was wrong
 };
 

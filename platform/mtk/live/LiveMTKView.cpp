@@ -142,6 +142,9 @@ struct detail::LiveViewImpl {
     QPointer<QWidget> container;
     std::unique_ptr<ParentWatcher> watcher;
     QTimer timer;
+    // A frame skipped while the compositor had not called back the previous one, drawn when it does.
+    QTimer owedFrame;
+    bool frameOwed = false;
     QElapsedTimer clock;
     std::int64_t nextDueNs = 0;
     std::shared_ptr<mtl::Device> device;
@@ -171,11 +174,14 @@ struct detail::LiveViewImpl {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        owedFrame.setSingleShot(true);
+        QObject::connect(&owedFrame, &QTimer::timeout, [this] { view.renderNow(); });
         clock.start();
     }
 
     ~LiveViewImpl() {
         timer.stop();
+        owedFrame.stop();
         if (currentForRelease()) {
             if (overlayTexture) glDeleteTextures(1, &overlayTexture);
             if (overlayProgram) glDeleteProgram(overlayProgram);
@@ -250,6 +256,13 @@ struct detail::LiveViewImpl {
         nextDueNs += periodNs();
         if (nextDueNs <= now) nextDueNs = now + periodNs();
         timer.start(static_cast<int>((nextDueNs - now + 999999) / 1000000));
+    }
+
+    // Inside the connection's dispatch: the frame is drawn on the next turn of the event loop.
+    void onFrameCallback() {
+        if (!frameOwed) return;
+        frameOwed = false;
+        if (exposed()) owedFrame.start(0);
     }
 
     void onExposed() {
@@ -447,8 +460,18 @@ struct detail::LiveViewImpl {
             if (error) *error = "the window's OpenGL context cannot be made current";
             return false;
         }
+        if (background && background->awaitingFrameCallback()) {
+            // The compositor has not shown the last frame yet, or hides the surface and stopped
+            // calling back: no frame it would not show.
+            frameOwed = true;
+            if (error) *error = "the compositor has not called back the last frame";
+            return false;
+        }
         const double ratio = pixelRatio();
         const QSize pixels = pixelSize();
+        // A background surface takes its new size at the next buffer, and a cleared one would
+        // show as a black frame.
+        if (background) framedPixels = pixels;
         if (pixels != framedPixels) {
             // Some drivers (Mesa's software one) take a window's new size only at a swap: one
             // swap of a cleared buffer first, so this frame lands in buffers of the right size.
@@ -465,6 +488,11 @@ struct detail::LiveViewImpl {
         view.draw();
         if (*presented) shown = *presented;
         presented->reset();
+        if (background && !shown) {
+            // Until the scene's first frame the compositor's own background stays, not black.
+            if (error) *error = "the scene has presented no frame yet";
+            return false;
+        }
         glDisable(GL_SCISSOR_TEST);
         std::string problem;
         if (!shown || !device ||
@@ -532,7 +560,7 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
     return view;
 }
 
-std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string* error) {
+std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string* error, WaylandLayer layer) {
     if (QGuiApplication::instance() == nullptr) {
         mtl::setError(error, "The live view needs a QGuiApplication");
         return nullptr;
@@ -540,12 +568,13 @@ std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string*
     auto view = std::make_shared<LiveMTKView>(Token{});
     detail::LiveViewImpl& impl = *view->impl_;
     std::string problem;
-    impl.background = WaylandBackground::connect(&problem);
+    impl.background = WaylandBackground::connect(layer, &problem);
     if (!impl.background) {
         mtl::setError(error, "No Wayland background: " + problem);
         return nullptr;
     }
     impl.background->setChangeHandler([&impl] { impl.onExposed(); });
+    impl.background->setFrameCallbackHandler([&impl] { impl.onFrameCallback(); });
     if (!impl.current()) {
         mtl::setError(error, "Cannot make the Wayland background's OpenGL context current");
         return nullptr;

@@ -8,7 +8,9 @@
 // then the buffers swap. The device lives on the window's context, which the view keeps current
 // on the GUI thread; while the view lives it is also the system default device, so the renderer
 // that makes itself this view's delegate loads onto it. The overlay is rasterised once per change
-// (text with a blurred shadow) and only composited per frame.
+// (text with a blurred shadow) and only composited per frame. On a Wayland background a tick
+// draws nothing while the compositor has not called back the last frame (the skipped frame
+// follows the callback), and nothing is shown before the delegate's first presented frame.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 
 #include "platform/mtk/MTKView.h"
 #include "platform/mtk/live/HostedView.h"
+#include "platform/mtk/live/WaylandBackground.h"
 
 namespace mtk::live {
 
@@ -41,9 +44,11 @@ class LiveMTKView final : private detail::LiveViewImplOwner, public MTKView, pub
 public:
     // Null with the reason when no OpenGL 4.5 core context can be made on a window.
     static std::shared_ptr<LiveMTKView> create(std::string* error = nullptr);
-    // A view drawn on a Wayland compositor's background layer (see WaylandBackground.h) instead of
-    // a window; null with the reason when the compositor offers none.
-    static std::shared_ptr<LiveMTKView> createOnWaylandBackground(std::string* error = nullptr);
+    // A view drawn on a Wayland compositor's background or bottom layer (see WaylandBackground.h)
+    // instead of a window; null with the reason when the compositor offers none. Before the
+    // delegate's first presented frame it puts nothing on the surface.
+    static std::shared_ptr<LiveMTKView> createOnWaylandBackground(std::string* error = nullptr,
+                                                                 WaylandLayer layer = WaylandLayer::background);
     LiveMTKView(Token);
     ~LiveMTKView() override;
 

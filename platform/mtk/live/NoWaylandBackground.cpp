@@ -10,13 +10,14 @@ WaylandBackgroundSupport probeWaylandBackground() { return WaylandBackgroundSupp
 WaylandBackground::WaylandBackground() = default;
 WaylandBackground::~WaylandBackground() = default;
 
-std::unique_ptr<WaylandBackground> WaylandBackground::connect(std::string* error) {
+std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer, std::string* error) {
     if (error) *error = "built without Wayland support";
     return nullptr;
 }
 
 bool WaylandBackground::makeCurrent() { return false; }
 bool WaylandBackground::swapBuffers() { return false; }
+bool WaylandBackground::awaitingFrameCallback() const { return false; }
 void WaylandBackground::place(const std::string&, int, int) {}
 void WaylandBackground::remove() {}
 bool WaylandBackground::isMapped() const { return false; }
@@ -28,5 +29,6 @@ std::string WaylandBackground::outputName() const { return {}; }
 std::vector<WaylandOutputInfo> WaylandBackground::outputs() const { return {}; }
 std::uint64_t WaylandBackground::framesCommitted() const { return 0; }
 void WaylandBackground::setChangeHandler(std::function<void()>) {}
+void WaylandBackground::setFrameCallbackHandler(std::function<void()>) {}
 
 }  // namespace mtk::live

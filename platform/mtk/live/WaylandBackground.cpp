@@ -65,6 +65,10 @@ struct WaylandBackground::Impl {
     zwlr_layer_surface_v1* layer = nullptr;
     wl_egl_window* eglWindow = nullptr;
     EGLSurface eglSurface = EGL_NO_SURFACE;
+    WaylandLayer shellLayer = WaylandLayer::background;
+    // The callback asked for with the last frame, until the compositor answers it.
+    wl_callback* frameCallback = nullptr;
+    std::function<void()> frameCalledBack;
     Output* on = nullptr;
     bool placed = false;
     std::string wantedName;
@@ -233,6 +237,14 @@ struct WaylandBackground::Impl {
     }
     static constexpr zwlr_layer_surface_v1_listener LAYER_LISTENER = {layerConfigure, layerClosed};
 
+    static void frameDone(void* data, wl_callback* callback, std::uint32_t) {
+        auto* self = static_cast<Impl*>(data);
+        wl_callback_destroy(callback);
+        self->frameCallback = nullptr;
+        if (self->frameCalledBack) self->frameCalledBack();
+    }
+    static constexpr wl_callback_listener FRAME_LISTENER = {frameDone};
+
     int scale() const { return on ? std::max(1, on->info.scale) : 1; }
 
     bool mapped() const { return eglSurface != EGL_NO_SURFACE && width > 0 && height > 0; }
@@ -245,8 +257,9 @@ struct WaylandBackground::Impl {
         wl_region* nothing = wl_compositor_create_region(globals.compositor);
         wl_surface_set_input_region(surface, nothing);
         wl_region_destroy(nothing);
-        layer = zwlr_layer_shell_v1_get_layer_surface(globals.layerShell, surface, on->output,
-                                                      ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, LAYER_NAMESPACE);
+        const std::uint32_t onLayer = shellLayer == WaylandLayer::bottom ? ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM
+                                                                         : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+        layer = zwlr_layer_shell_v1_get_layer_surface(globals.layerShell, surface, on->output, onLayer, LAYER_NAMESPACE);
         zwlr_layer_surface_v1_add_listener(layer, &LAYER_LISTENER, this);
         zwlr_layer_surface_v1_set_anchor(layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
@@ -267,6 +280,8 @@ struct WaylandBackground::Impl {
         }
         if (eglWindow) wl_egl_window_destroy(eglWindow);
         eglWindow = nullptr;
+        if (frameCallback) wl_callback_destroy(frameCallback);
+        frameCallback = nullptr;
         if (layer) zwlr_layer_surface_v1_destroy(layer);
         layer = nullptr;
         if (surface) wl_surface_destroy(surface);
@@ -349,9 +364,10 @@ WaylandBackgroundSupport probeWaylandBackground() {
 
 WaylandBackground::WaylandBackground() : impl_(std::make_unique<Impl>()) {}
 
-std::unique_ptr<WaylandBackground> WaylandBackground::connect(std::string* error) {
+std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer layer, std::string* error) {
     std::unique_ptr<WaylandBackground> background(new WaylandBackground);
     Impl& d = *background->impl_;
+    d.shellLayer = layer;
     d.display = wl_display_connect(nullptr);
     if (!d.display) {
         setProblem(error, "no Wayland compositor to connect to");
@@ -438,6 +454,11 @@ bool WaylandBackground::makeCurrent() {
 bool WaylandBackground::swapBuffers() {
     Impl& d = *impl_;
     if (!d.mapped() || d.broken) return false;
+    // Asked before the swap, so that it belongs to the commit the swap makes.
+    if (!d.frameCallback) {
+        d.frameCallback = wl_surface_frame(d.surface);
+        wl_callback_add_listener(d.frameCallback, &Impl::FRAME_LISTENER, &d);
+    }
     const bool ok = eglSwapBuffers(d.eglDisplay, d.eglSurface) == EGL_TRUE;
     if (ok) ++d.commits;
     d.flushPending();
@@ -475,5 +496,9 @@ std::vector<WaylandOutputInfo> WaylandBackground::outputs() const {
 }
 
 void WaylandBackground::setChangeHandler(std::function<void()> handler) { impl_->changed = std::move(handler); }
+void WaylandBackground::setFrameCallbackHandler(std::function<void()> handler) {
+    impl_->frameCalledBack = std::move(handler);
+}
+bool WaylandBackground::awaitingFrameCallback() const { return impl_->frameCallback != nullptr; }
 
 }  // namespace mtk::live

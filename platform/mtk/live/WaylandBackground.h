@@ -6,9 +6,10 @@
 // before the loop blocks. The EGL context lives as long as the connection, so the GPU device and
 // the scene's objects on it survive the surface: leaving the screen destroys the surface (nothing
 // stays mapped), a new output re-creates it. An output is found by its name (xdg-output), else by
-// the logical rectangle holding the wanted point, else the first one. Buffers swap without waiting
-// for the compositor's frame callbacks: the view's own timer paces frames, and a covered surface
-// never blocks the event loop.
+// the logical rectangle holding the wanted point, else the first one. Buffers swap without
+// blocking on the compositor's frame callbacks, so a covered surface never blocks the event loop;
+// each swap asks for one, and the view draws no new frame while it is outstanding, so a
+// compositor that stops calling back a hidden surface stops the drawing.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ namespace mtk::live {
 // unknown: built without Wayland, so whether a compositor answers cannot be told.
 enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available, unknown };
 
+// The layer-shell layer the surface goes on: background, or bottom (above other background
+// programs, below every window).
+enum class WaylandLayer { background, bottom };
+
 // Asks the compositor that WAYLAND_DISPLAY names, on a short connection of its own.
 WaylandBackgroundSupport probeWaylandBackground();
 
@@ -34,7 +39,7 @@ struct WaylandOutputInfo {
 class WaylandBackground {
 public:
     // Null with the reason when there is no compositor, no layer shell or no OpenGL 4.5 on EGL.
-    static std::unique_ptr<WaylandBackground> connect(std::string* error = nullptr);
+    static std::unique_ptr<WaylandBackground> connect(WaylandLayer layer, std::string* error = nullptr);
     ~WaylandBackground();
     WaylandBackground(const WaylandBackground&) = delete;
     WaylandBackground& operator=(const WaylandBackground&) = delete;
@@ -43,6 +48,8 @@ public:
     bool makeCurrent();
     // Shows the frame drawn since the last swap; false when nothing is mapped.
     bool swapBuffers();
+    // The compositor has not yet called back the last frame swapped on the surface.
+    bool awaitingFrameCallback() const;
 
     // Puts the surface on the output named `outputName`, else on the one whose logical rectangle
     // holds (x, y), else on the first; a surface on another output is re-created.
@@ -64,6 +71,9 @@ public:
 
     // Called on the GUI thread when the surface was mapped, resized, re-created or closed.
     void setChangeHandler(std::function<void()> handler);
+    // Called on the GUI thread, inside the connection's dispatch, when the compositor calls back a
+    // frame: draw nothing there.
+    void setFrameCallbackHandler(std::function<void()> handler);
 
     struct Impl;
 

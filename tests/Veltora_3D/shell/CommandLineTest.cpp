@@ -20,6 +20,7 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         CommandLine::Action action;
         std::optional<fs::path> bundle;
         const char* error;
+        CommandLine::Layer layer = CommandLine::Layer::background;
     };
     const Case cases[] = {
         {{}, CommandLine::Action::run, std::nullopt, ""},
@@ -38,6 +39,12 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         {{"--bundle"}, CommandLine::Action::error, std::nullopt, "option --bundle needs a folder"},
         {{"--bundle="}, CommandLine::Action::error, std::nullopt, "option --bundle needs a folder"},
         {{"--bundle", ""}, CommandLine::Action::error, std::nullopt, "option --bundle needs a folder"},
+        {{"--layer", "bottom"}, CommandLine::Action::run, std::nullopt, "", CommandLine::Layer::bottom},
+        {{"--layer=bottom", "--bundle", "b"}, CommandLine::Action::run, "b", "", CommandLine::Layer::bottom},
+        {{"--layer=bottom", "--layer", "background"}, CommandLine::Action::run, std::nullopt, ""},
+        {{"--layer", "top"}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom', not 'top'"},
+        {{"--layer"}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom'"},
+        {{"--layer="}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom'"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -47,12 +54,13 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         EXPECT_EQ(line.action, c.action);
         if (c.action != CommandLine::Action::error && c.action != CommandLine::Action::help) {
             EXPECT_EQ(line.bundle, c.bundle);
+            EXPECT_EQ(line.layer, c.layer);
         }
         EXPECT_EQ(line.error, c.error);
     }
     const std::string usage = app::usageText();
     EXPECT_EQ(usage.rfind("usage: veltora-wallpaper", 0), 0u);
-    for (const char* option : {"--bundle DIR", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const char* option : {"--bundle DIR", "--layer LAYER", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
 class BundleFolders : public ::testing::Test {

@@ -31,6 +31,8 @@ lines() { wc -l <"$1"; }
 run help 0 "$app" --help
 expect help "usage on standard output" grep -q '^usage: veltora-wallpaper' "$work/help.out"
 expect help "nothing on standard error" test ! -s "$work/help.err"
+expect help "the layer option with its two layers" grep -q -- '--layer LAYER.*the layer' "$work/help.out"
+expect help "the bottom layer explained" grep -q 'bottom, above another' "$work/help.out"
 
 run version 0 "$app" --version
 expect version "name and version on one line" grep -qx 'Veltora [0-9][0-9.]* ([^)]*)' "$work/version.out"
@@ -40,6 +42,9 @@ run unknown 2 "$app" --frobnicate
 expect unknown "the option named in the first line" grep -qx 'veltora-wallpaper: unknown option --frobnicate' <(head -1 "$work/unknown.err")
 expect unknown "the usage after it" grep -q '^usage: veltora-wallpaper' "$work/unknown.err"
 expect unknown "nothing on standard output" test ! -s "$work/unknown.out"
+
+run badlayer 2 "$app" --layer top
+expect badlayer "the layers it takes named" grep -qx "veltora-wallpaper: option --layer needs 'background' or 'bottom', not 'top'" <(head -1 "$work/badlayer.err")
 
 run nodisplay 1 "$app"
 expect nodisplay "one line saying no display was found" test "$(lines "$work/nodisplay.err")" = 1

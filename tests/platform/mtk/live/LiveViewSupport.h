@@ -31,6 +31,7 @@ public:
     explicit ClearScene(mtl::ClearColor colour) : colour_(colour) {}
     void drawInMTKView(mtk::MTKView& view) override {
         ++frames;
+        if (!presents) return;
         if (!queue_) queue_ = view.device()->newCommandQueue();
         std::shared_ptr<mtl::CommandBuffer> buffer = queue_->commandBuffer();
         std::shared_ptr<mtl::Drawable> drawable = view.currentDrawable();
@@ -44,6 +45,8 @@ public:
     }
     void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize size) override { sizes.push_back(size); }
     int frames = 0;
+    // False: the frames draw and present nothing, as a scene still loading.
+    bool presents = true;
     std::vector<mtk::DrawableSize> sizes;
 
 private:

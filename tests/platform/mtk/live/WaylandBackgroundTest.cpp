@@ -3,6 +3,7 @@
 // an output that comes later, draws nothing off screen or while paused; and a desktop-level appkit
 // window hands itself to the background instead of becoming a toolkit window. Pixels are checked
 // in screenshots of each output (grim); the compositor's own background is grey (63, 63, 63).
+// Before the scene's first frame nothing is shown, and frames follow the frame callbacks.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -158,6 +159,43 @@ TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
 
     view->placeOnBackground("HEADLESS-1", 0, 0);
     EXPECT_TRUE(shownOn("HEADLESS-1")) << "placed again, it comes back on the same context";
+}
+
+// A scene still loading (no frame presented yet) leaves the compositor's background on the
+// screen: no buffer, black or other, goes to the surface before the scene's first frame.
+TEST_F(WaylandBackgroundTest, NothingIsShownBeforeTheScenesFirstFrame) {
+    scene->presents = false;
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(waitFor([&] { return scene->frames >= 5; }, 10)) << "the view never asked the scene for a frame";
+    EXPECT_EQ(view->framesShown(), 0u) << "no frame went to the surface";
+    EXPECT_EQ(count(shot("HEADLESS-1"), COMPOSITOR), 640 * 480) << "the compositor's own background stays";
+    scene->presents = true;
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480);
+}
+
+// Frames follow the compositor's frame callbacks as well as the view's rate. sway calls back no
+// surface below a fullscreen window: there the drawing stops without stopping the event loop, and
+// it resumes when the callbacks do.
+TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
+    if (!run("command -v foot")) GTEST_SKIP() << "foot is not installed";
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    const auto windows = [] { return std::system("swaymsg -t get_tree | grep -q '\"app_id\": \"foot\"'") == 0; };
+    std::system("foot sleep 60 >/dev/null 2>&1 &");
+    ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
+    ASSERT_TRUE(run("swaymsg '[app_id=\"foot\"] fullscreen enable'"));
+    waitFor([] { return false; }, 0.5);  // a frame already on its way may still be called back
+    const std::uint64_t frames = view->framesShown();
+    const int asked = scene->frames;
+    waitFor([] { return false; }, 1.5);
+    EXPECT_EQ(view->framesShown(), frames) << "no frames while the compositor calls none back";
+    EXPECT_EQ(scene->frames, asked) << "and the scene is not asked to draw";
+    EXPECT_TRUE(view->frameTimerActive()) << "the view's timer runs on: nothing waits for the compositor";
+    run("swaymsg '[app_id=\"foot\"] kill'");
+    ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
+    EXPECT_TRUE(shownOn("HEADLESS-1")) << "the frames resume with the callbacks";
+    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480);
 }
 
 // The appkit window of the desktop level goes to the installed host, placed on the screen its
