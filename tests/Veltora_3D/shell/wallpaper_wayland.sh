@@ -5,6 +5,8 @@
 # on a private session bus) takes it off the screen and an unlock brings it back; SIGTERM ends it
 # with status 0. Exits 77 (skipped) when foot or dbus-daemon is missing; every wait is bounded.
 # The screenshots go to the folder given as the second argument, if any.
+# WALLPAPER_SWAYBG=RRGGBB: swaybg, started first, draws that colour on the background layer, and
+# the wallpaper runs with --layer bottom, above it and below every window.
 set -u
 app=$1
 . "$(dirname "$0")/stop_wallpaper.sh"
@@ -14,9 +16,9 @@ for tool in foot dbus-daemon dbus-send convert; do
 done
 work=$TMPDIR/wallpaper
 mkdir -p "$work/config"
-app_pid="" foot_pid="" bus_pid=""
+app_pid="" foot_pid="" bus_pid="" bg_pid=""
 cleanup() {
-  for pid in $app_pid $foot_pid $bus_pid; do kill -9 "$pid" 2>/dev/null; done
+  for pid in $app_pid $foot_pid $bus_pid $bg_pid; do kill -9 "$pid" 2>/dev/null; done
 }
 trap cleanup EXIT
 dbus-daemon --config-file=/usr/share/dbus-1/session.conf --address="unix:path=$work/bus" --nofork \
@@ -29,33 +31,40 @@ fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 shot() { grim -o HEADLESS-1 "$SWAY_TEST_DIR/$1.png" 2>/dev/null; }
 pixel() { convert "$SWAY_TEST_DIR/$1.png" -format "%[pixel:p{$2}]" info: 2>/dev/null; }
-grey="srgb(63,63,63)"
-# The compositor's grey shows nowhere (each corner belongs to someone else), and the picture has
-# the scene's contrast, not one colour (the view's black before the scene's first frame).
+background="srgb(63,63,63)"  # sway's own
+app_args=()
+if [ -n "${WALLPAPER_SWAYBG:-}" ]; then
+  command -v swaybg >/dev/null || { echo "skipped: swaybg is not installed"; exit 77; }
+  swaybg -c "#$WALLPAPER_SWAYBG" -m solid_color >/dev/null 2>&1 &
+  bg_pid=$!
+  background=$(printf 'srgb(%d,%d,%d)' "0x${WALLPAPER_SWAYBG:0:2}" "0x${WALLPAPER_SWAYBG:2:2}" "0x${WALLPAPER_SWAYBG:4:2}")
+  app_args=(--layer bottom)
+fi
+# The background shows nowhere (each corner belongs to someone else), and the picture has the
+# scene's contrast, not one colour (the view's black before the scene's first frame).
 covered() {
-  for p in 0,0 639,0 0,479 639,479 320,240; do [ "$(pixel "$1" $p)" = "$grey" ] && return 1; done
+  for p in 0,0 639,0 0,479 639,479 320,240; do [ "$(pixel "$1" $p)" = "$background" ] && return 1; done
   convert "$SWAY_TEST_DIR/$1.png" -colorspace gray -format "%[fx:standard_deviation > 0.03]" info: | grep -q 1
 }
 bare() {
-  for p in 0,0 639,0 0,479 639,479 320,240; do [ "$(pixel "$1" $p)" = "$grey" ] || return 1; done
+  for p in 0,0 639,0 0,479 639,479 320,240; do [ "$(pixel "$1" $p)" = "$background" ] || return 1; done
   return 0
 }
 wait_for() {  # name, condition on the shot $1, seconds
   for _ in $(seq $(($3 * 2))); do
     shot "$1"
     "$2" "$1" && return 0
-    kill -0 "$app_pid" 2>/dev/null || return 1
+    [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || return 1
     sleep 0.5
   done
   return 1
 }
 
-shot before
-check "sway shows its own grey before the wallpaper starts" 'bare before'
+check "the compositor's background ($background) shows before the wallpaper starts" 'wait_for before bare 10'
 
 # WALLPAPER_QT_PLATFORM=xcb: the ordinary windows through XWayland, as without Qt's Wayland plugin.
 if [ -n "${WALLPAPER_QT_PLATFORM:-}" ]; then platform=(QT_QPA_PLATFORM="$WALLPAPER_QT_PLATFORM"); else platform=(-u QT_QPA_PLATFORM); fi
-env "${platform[@]}" XDG_CONFIG_HOME="$work/config" "$app" >"$work/out" 2>"$work/err" &
+env "${platform[@]}" XDG_CONFIG_HOME="$work/config" "$app" ${app_args[@]+"${app_args[@]}"} >"$work/out" 2>"$work/err" &
 app_pid=$!
 check "the scene covers the output" 'wait_for running covered 120'
 check "the wallpaper is no window in the compositor's tree" \
