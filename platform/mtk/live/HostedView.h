@@ -5,6 +5,7 @@
 // paints it after the scene's frame.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,7 +46,8 @@ struct TextOverlay {
     double shadowOffsetX = 0.0;
     double shadowOffsetY = 0.0;
     // The band the text is centred in: the full width of the view from bandTop, bandHeightFraction
-    // of the view's height high. Lines are centred; text wider than the view wraps.
+    // of the view's height high. Lines are centred; text wider than the view wraps. A text taller
+    // than the band is moved no further than needed to stay inside the view (see textTop).
     double bandTop = 0.0;
     double bandHeightFraction = 1.0;
 
@@ -53,6 +55,14 @@ struct TextOverlay {
 
     OverlayRect band(double viewWidth, double viewHeight) const {
         return OverlayRect{0.0, bandTop, viewWidth, bandHeightFraction * viewHeight};
+    }
+
+    // The top of the text's box, `textHeight` high: centred in the band where that keeps it inside
+    // the view, else against the view's nearer edge; a text taller than the view starts at its top.
+    double textTop(double textHeight, double viewWidth, double viewHeight) const {
+        const OverlayRect b = band(viewWidth, viewHeight);
+        const double centred = b.y + (b.height - textHeight) / 2.0;
+        return std::max(0.0, std::min(centred, viewHeight - textHeight));
     }
 };
 

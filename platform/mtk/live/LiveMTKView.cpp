@@ -317,11 +317,14 @@ struct detail::LiveViewImpl {
         overlayTextureStale = true;
         if (o.text.empty()) return;
         const OverlayRect b = o.band(pixels.width() / ratio, pixels.height() / ratio);
-        const QRectF band(b.x * ratio, b.y * ratio, b.width * ratio, b.height * ratio);
+        QRectF band(b.x * ratio, b.y * ratio, b.width * ratio, b.height * ratio);
         const QString text = QString::fromStdString(o.text);
         const QFont font = fontFor(o, ratio);
         const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip;
-        const QRectF textRect = QFontMetricsF(font).boundingRect(band, flags, text);
+        QRectF textRect = QFontMetricsF(font).boundingRect(band, flags, text);
+        const double shift = o.textTop(textRect.height() / ratio, b.width, pixels.height() / ratio) * ratio - textRect.top();
+        band.translate(0.0, shift);
+        textRect.translate(0.0, shift);
         const double margin = std::ceil(3.0 * o.shadowRadius * ratio) + 2.0;
         const QRectF area = textRect.united(QRectF(band.left(), textRect.top(), band.width(), textRect.height()))
                                 .adjusted(-margin, -margin, margin, margin)

@@ -128,6 +128,35 @@ TEST_F(ContentViewTest, TheDefaultClockIsGrayBalooCentredInTheTopFifth) {
     EXPECT_EQ(freshContent.clock()->weight, 700);
 }
 
+// The band is shorter than a large clock's text (350 points on a 1080-line screen): centred in
+// the top fifth where it fits, else as near to that as the window lets it be, never above its top.
+TEST_F(ContentViewTest, TheClockIsCentredInTheTopFifthWhereItFitsAndNeverLeavesTheWindow) {
+    app::ContentView content = makeContent();
+    applyDefaultsWithClockOn();
+    const std::optional<mtk::TextOverlay> clock = content.clock();
+    ASSERT_TRUE(clock);
+    const struct {
+        double textHeight, viewHeight, top;
+    } cases[] = {
+        {100, 1080, 58},   // fits the 216-high band: centred in it
+        {216, 1080, 0},    // exactly the band
+        {245, 1080, 0},    // the default size's box: would start 14.5 above the window
+        {390, 1080, 0},    // size 350
+        {1200, 1080, 0},   // taller than the window: from its top
+        {60, 100, 0},      // a small window: the band is 20 high
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.textHeight) + " in " + std::to_string(c.viewHeight));
+        EXPECT_DOUBLE_EQ(clock->textTop(c.textHeight, 1920, c.viewHeight), c.top);
+    }
+    // A band lower down: a text that would leave the window at the bottom stops at its edge.
+    mtk::TextOverlay low = *clock;
+    low.bandTop = 900;
+    EXPECT_DOUBLE_EQ(low.textTop(200, 1920, 1080), 880);
+    EXPECT_DOUBLE_EQ(low.textTop(300, 1920, 1080), 780);
+    EXPECT_DOUBLE_EQ(low.textTop(40, 1920, 1080), 988);
+}
+
 TEST_F(ContentViewTest, ClockOffDrawsNothingOverTheScene) {
     app::ContentView content = makeContent();
     manager->enabled = false;

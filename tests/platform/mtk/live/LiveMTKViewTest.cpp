@@ -155,6 +155,53 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
     for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
 }
 
+// The rows of the frame holding text pixels (bright), or {-1, -1}.
+std::pair<int, int> textRows(const std::vector<std::uint8_t>& rgba, std::size_t width, std::size_t height) {
+    int first = -1, last = -1;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            if (rgba[(y * width + x) * 4] > 200) {
+                if (first < 0) first = static_cast<int>(y);
+                last = static_cast<int>(y);
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// A clock as large as the largest size on a 1080-line screen (350 of 1080), in the clock's band
+// of the top fifth, which is shorter than the text: the text is whole, inside the window.
+TEST_F(LiveMTKViewTest, AnOverlayTallerThanItsBandStaysWholeInsideTheView) {
+    const std::string face = std::string(CLOCK_FONT_DIR) + "/Comfortaa-Bold.ttf";
+    if (std::FILE* f = std::fopen(face.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        GTEST_SKIP() << "the bundle has no " << face;
+    }
+    show(640, 360);
+    mtk::TextOverlay o;
+    o.text = "12:45";
+    o.fontFamily = "Baloo";
+    o.fontFile = face;
+    o.pointSize = 350.0 * 360 / 1080;
+    o.color = mtk::OverlayColor{1, 1, 1, 1};
+    o.shadowColor = mtk::OverlayColor{0, 0, 0, 0};
+    // Centred in the whole window, where it fits: the text's full height.
+    o.bandHeightFraction = 1.0;
+    view->setTextOverlay(o);
+    const Pixels whole = frame();
+    const auto [wholeTop, wholeBottom] = textRows(whole.rgba, whole.width, whole.height);
+    ASSERT_GT(wholeTop, 0) << "no text drawn";
+    o.bandHeightFraction = 0.2;
+    view->setTextOverlay(o);
+    const Pixels banded = frame();
+    const auto [top, bottom] = textRows(banded.rgba, banded.width, banded.height);
+    EXPECT_GT(top, 0) << "the text is not cut at the window's top";
+    EXPECT_NEAR(bottom - top, wholeBottom - wholeTop, 1) << "the whole text is drawn";
+    EXPECT_LT(top, wholeTop) << "and as near to the band as the window lets it be";
+}
+
 // Clears to the fixture's colour and draws a white triangle over the top-left half, through the
 // view's own 4-sample pass; with `skip` it draws and presents nothing.
 class CornerScene final : public mtk::MTKViewDelegate {
