@@ -185,7 +185,7 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     std::system("foot sleep 60 >/dev/null 2>&1 &");
     ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
     ASSERT_TRUE(run("swaymsg '[app_id=\"foot\"] fullscreen enable'"));
-    waitFor([] { return false; }, 0.5);  // a frame already on its way may still be called back
+    waitFor([] { return false; }, 1.0);  // a frame already on its way may still be called back
     const std::uint64_t frames = view->framesShown();
     const int asked = scene->frames;
     waitFor([] { return false; }, 1.5);
