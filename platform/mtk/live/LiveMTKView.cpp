@@ -472,10 +472,9 @@ struct detail::LiveViewImpl {
         }
         const double ratio = pixelRatio();
         const QSize pixels = pixelSize();
-        // A background surface takes its new size at the next buffer, and a cleared one would
+        // A background surface takes its new size with the next buffer; a cleared one there would
         // show as a black frame.
-        if (background) framedPixels = pixels;
-        if (pixels != framedPixels) {
+        if (!background && pixels != framedPixels) {
             // Some drivers (Mesa's software one) take a window's new size only at a swap: one
             // swap of a cleared buffer first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
