@@ -89,8 +89,35 @@ private:
     QDBusServiceWatcher* watcher_ = nullptr;
 };
 
+// A connection of its own to the session or system bus that comes back after the bus daemon
+// restarts: the toolkit's default connection is made once and stays dead. Checked every second;
+// while the bus is away it is tried again each time, and `connected` tells the owner to add its
+// matches to the new connection.
+class BusLink final : public QObject {
+    Q_OBJECT
+public:
+    BusLink(QDBusConnection::BusType type, QString name, QObject* parent);
+    ~BusLink() override;
+    QDBusConnection connection() const { return connection_; }
+    bool isConnected() const { return up_; }
+
+signals:
+    void connected();
+    void lost();
+
+private:
+    void check();
+    QDBusConnection::BusType type_;
+    QString name_;
+    int generation_ = 0;
+    QDBusConnection connection_;
+    bool up_ = false;
+};
+
 // Lock and unlock (screen saver ActiveChanged on the session bus, logind LockedHint) posted on the
-// distributed centre; wake (logind PrepareForSleep(false)) on the workspace centre.
+// distributed centre; wake (logind PrepareForSleep(false)) on the workspace centre. A source that
+// vanishes (logind, or either bus) no longer holds the screen locked: with no other source saying
+// locked, the unlock is posted. A bus that comes back is followed again.
 class SessionWatcher final : public QObject {
     Q_OBJECT
 public:
@@ -102,12 +129,20 @@ private slots:
     void onPrepareForSleep(bool start);
 
 private:
+    enum Source { SCREEN_SAVER, LOGIND, SOURCE_COUNT };
+    void attachScreenSaver();
+    void watchLogind(bool atStart);
     void attachLogind(bool atStart);
     void detachLogind();
+    void report(Source source, bool locked);
+    void sourceGone(Source source);
     void postLocked(bool locked);
     NotificationCenter& distributed_;
     NotificationCenter& workspace_;
+    BusLink* session_ = nullptr;
+    BusLink* system_ = nullptr;
     bool locked_ = false;
+    bool sourceLocked_[SOURCE_COUNT] = {false, false};  // what each source said last
     bool logindAttached_ = false;
     QString sessionPath_;  // the logind session watched, or empty
     QDBusServiceWatcher* logindWatcher_ = nullptr;
