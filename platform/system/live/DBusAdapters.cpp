@@ -84,12 +84,27 @@ void sayOnce(const std::string& key, const std::string& text) {
 // ---- UPower ----
 
 UPowerSources::UPowerSources() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
+    link_ = new BusLink(QDBusConnection::SystemBus, QStringLiteral("veltora-upower"), this);
+    if (!link_->isConnected()) {
         sayOnce("system-bus", "platform/system: no system bus: power source changes are not watched and the battery counts as full");
         return;
     }
     busConnected_ = true;
+    connect(link_, &BusLink::connected, this, [this] {
+        watch();
+        notifyAll();
+    });
+    connect(link_, &BusLink::lost, this, [this] {
+        detach();
+        notifyAll();
+    });
+    watch();
+}
+
+void UPowerSources::watch() {
+    QDBusConnection bus = link_->connection();
+    delete watcher_;
+    attached_ = false;
     watcher_ = new QDBusServiceWatcher(UPOWER, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
@@ -111,7 +126,7 @@ UPowerSources::UPowerSources() {
 void UPowerSources::attach() {
     if (attached_) return;
     attached_ = true;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     // Any path of the service: the manager's OnBattery and every device's properties.
     bus.connect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
@@ -122,7 +137,7 @@ void UPowerSources::attach() {
 void UPowerSources::detach() {
     if (!attached_) return;
     attached_ = false;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     bus.disconnect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
@@ -134,7 +149,7 @@ bool UPowerSources::available() { return attached_; }
 
 std::vector<QString> UPowerSources::devicePaths() {
     std::vector<QString> paths;
-    auto reply = call(QDBusConnection::systemBus(), UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
+    auto reply = call(link_->connection(), UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
     if (!reply || reply->arguments().isEmpty()) return paths;
     for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply->arguments().at(0))) {
         paths.push_back(path.path());
@@ -144,7 +159,7 @@ std::vector<QString> UPowerSources::devicePaths() {
 
 std::optional<std::string> UPowerSources::providingPowerSourceType() {
     if (!available()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     std::optional<QVariant> onBattery = getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"));
     if (!onBattery) return std::nullopt;
     if (!onBattery->toBool()) return AC_POWER;
@@ -163,7 +178,7 @@ std::optional<std::string> UPowerSources::providingPowerSourceType() {
 
 std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
     if (!available()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     if (!getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"))) return std::nullopt;
     PowerSourceList list;
     for (const QString& path : devicePaths()) {
@@ -244,11 +259,23 @@ const ProfilesName PROFILES_NAMES[] = {
 }  // namespace
 
 PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(center) {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
+    link_ = new BusLink(QDBusConnection::SystemBus, QStringLiteral("veltora-power-profiles"), this);
+    if (!link_->isConnected()) {
         sayOnce("system-bus-lpm", "platform/system: no system bus: Low Power Mode reads as off");
         return;
     }
+    connect(link_, &BusLink::connected, this, [this] { watch(); });
+    connect(link_, &BusLink::lost, this, [this] {
+        if (!interface_.isEmpty()) detach();
+    });
+    watch();
+}
+
+void PowerProfilesInfo::watch() {
+    QDBusConnection bus = link_->connection();
+    delete watcher_;
+    interface_.clear();
+    path_.clear();
     watcher_ = new QDBusServiceWatcher(this);
     watcher_->setConnection(bus);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -262,7 +289,7 @@ PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(cente
                 if (service != interface_) return;
                 detach();
                 for (const ProfilesName& name : PROFILES_NAMES) {
-                    if (name.service != service && serviceAvailable(QDBusConnection::systemBus(), name.service)) {
+                    if (name.service != service && serviceAvailable(link_->connection(), name.service)) {
                         attach(name.service);
                         break;
                     }
@@ -278,7 +305,7 @@ PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(cente
 }
 
 void PowerProfilesInfo::attach(const QString& service) {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     for (const ProfilesName& name : PROFILES_NAMES) {
         if (name.service != service) continue;
         interface_ = name.service;
@@ -290,7 +317,7 @@ void PowerProfilesInfo::attach(const QString& service) {
 }
 
 void PowerProfilesInfo::detach() {
-    QDBusConnection::systemBus().disconnect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+    link_->connection().disconnect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                                             SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     interface_.clear();
     path_.clear();

@@ -38,7 +38,9 @@ private:
 };
 
 // The adapters follow their service's name owner: they attach when it appears (at start or later,
-// as services often start after a session's applications) and detach when it vanishes.
+// as services often start after a session's applications) and detach when it vanishes. Each is on
+// a BusLink of its own, so that a bus that restarts is followed again.
+class BusLink;
 
 // Power sources from UPower on the system bus.
 class UPowerSources final : public QObject, public PowerSources {
@@ -57,9 +59,11 @@ private:
     bool available();
     void notifyAll();
     std::vector<QString> devicePaths();
+    void watch();
     void attach();
     void detach();
 
+    BusLink* link_ = nullptr;
     bool busConnected_ = false;
     bool attached_ = false;
     QDBusServiceWatcher* watcher_ = nullptr;
@@ -79,9 +83,11 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
+    void watch();
     void attach(const QString& service);
     void detach();
     void store(const QVariant& profile);
+    BusLink* link_ = nullptr;
     NotificationCenter& center_;
     std::atomic<bool> enabled_{false};
     QString interface_;  // the service attached to, or empty

@@ -454,7 +454,8 @@ int connectionsOfThisProcess(QDBusConnection bus) {
 }
 
 // The buses restart under the running system (one daemon serves as both, as in the other tests):
-// the lock the gone logind held is undone, and both buses are followed again once they are back.
+// the lock the gone logind held is undone, and both buses are followed again once they are back,
+// for the lock and for the power source.
 TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
     RestartableBus daemon;
     const std::string sharedSystem = getenv("DBUS_SYSTEM_BUS_ADDRESS"), sharedSession = getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -493,6 +494,11 @@ TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
         waitFor([] { return false; }, 300);  // the owner change reaches the watcher
         setLockedHint(true, *bus);
         EXPECT_TRUE(waitFor([&] { return lock.events.size() == 5; })) << "the system bus is not followed again";
+        Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})", *bus);
+        ASSERT_TRUE(upower.ready());
+        callMock(UPOWER, UPOWER_PATH, MOCK, "AddDischargingBattery", {QString("bat0"), QString("Battery"), 58.0, qlonglong(3600)}, *bus);
+        EXPECT_TRUE(waitFor([&] { return system->powerSources().providingPowerSourceType() == sys::BATTERY_POWER; }))
+            << "UPower on the bus that came back is not followed";
         EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked", "locked", "unlocked", "locked"}));
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", sharedSystem.c_str(), 1);
