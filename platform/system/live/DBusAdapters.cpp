@@ -419,6 +419,9 @@ SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCent
 
 void SessionWatcher::attachScreenSaver() {
     QDBusConnection session = session_->connection();
+    delete screenSaverWatcher_;
+    screenSaverWatcher_ = new QDBusServiceWatcher(QString(), session, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(screenSaverWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { sourceGone(SCREEN_SAVER); });
     // Any sender and any path: desktops put their screen saver object in different places.
     for (const char* interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
                                   "org.cinnamon.ScreenSaver"}) {
@@ -505,7 +508,13 @@ void SessionWatcher::postLocked(bool locked) {
     distributed_.post(locked ? notifications::SCREEN_IS_LOCKED : notifications::SCREEN_IS_UNLOCKED);
 }
 
-void SessionWatcher::onScreenSaverActiveChanged(bool active) { report(SCREEN_SAVER, active); }
+void SessionWatcher::onScreenSaverActiveChanged(bool active) {
+    // The screen saver that locks is the one whose end unlocks, if it never says so itself.
+    if (calledFromDBus() && screenSaverWatcher_) {
+        screenSaverWatcher_->setWatchedServices(active ? QStringList{message().service()} : QStringList{});
+    }
+    report(SCREEN_SAVER, active);
+}
 
 void SessionWatcher::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
     if (interface != LOGIN1_SESSION || !changed.contains(QStringLiteral("LockedHint"))) return;

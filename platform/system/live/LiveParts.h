@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusServiceWatcher>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -122,9 +123,10 @@ private:
 
 // Lock and unlock (screen saver ActiveChanged on the session bus, logind LockedHint) posted on the
 // distributed centre; wake (logind PrepareForSleep(false)) on the workspace centre. A source that
-// vanishes (logind, or either bus) no longer holds the screen locked: with no other source saying
-// locked, the unlock is posted. A bus that comes back is followed again.
-class SessionWatcher final : public QObject {
+// vanishes (the screen saver that said locked, logind, or either bus) no longer holds the screen
+// locked: with no other source saying locked, the unlock is posted. A bus that comes back is
+// followed again.
+class SessionWatcher final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     SessionWatcher(NotificationCenter& distributed, NotificationCenter& workspace);
@@ -152,6 +154,7 @@ private:
     bool logindAttached_ = false;
     QString sessionPath_;  // the logind session watched, or empty
     QDBusServiceWatcher* logindWatcher_ = nullptr;
+    QDBusServiceWatcher* screenSaverWatcher_ = nullptr;  // the sender of the last ActiveChanged(true)
 };
 
 }  // namespace sys::live

@@ -406,6 +406,21 @@ TEST_F(LiveBusTest, LogindVanishingWhileLockedUnlocks) {
     unsetenv("XDG_SESSION_ID");
 }
 
+// The same for the screen saver that said locked (its process ended: a crash while locked).
+TEST_F(LiveBusTest, TheScreenSaverThatLockedVanishingUnlocks) {
+    std::optional<Mock> saver;
+    saver.emplace("gnome_screensaver", "org.gnome.ScreenSaver");
+    ASSERT_TRUE(saver->ready());
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    LockEvents lock(*system);
+    callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true},
+             QDBusConnection::sessionBus());
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
+    saver.reset();
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
+    EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
+}
+
 // A bus daemon of its own at a fixed address, which the test stops and starts again there.
 class RestartableBus {
 public:
