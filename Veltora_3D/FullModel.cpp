@@ -1,5 +1,7 @@
 #include "Veltora_3D/FullModel.h"
 
+#include <new>
+
 #include "Veltora_3D/Utilities.h"
 #include "Veltora_3D/renderer/BundleLoaders.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -20,7 +22,7 @@ void FullModel::load(mtl::Device& device) {
     }
     const std::string base = path + "/" + filename;
     try {
-        vertexBuffer = loadBufferFromBundle(base + "-strides.bin", resourcesRoot, device);
+        vertexBuffer = loadBufferFromBundle(base + "-strides.bin", resourcesRoot, device, VERTEX_FILE_LIMIT);
         const std::string indexName = base + "-indices.bin";
         indexBuffer = loadBufferFromBundle(indexName, resourcesRoot, device);
         if (!indexBuffer)
@@ -30,6 +32,8 @@ void FullModel::load(mtl::Device& device) {
         fatalStop("Cannot create model buffers: " + filename + " (" + e.description + ")");
     } catch (const RuntimeError&) {
         fatalStop("Cannot create model buffers: " + filename);
+    } catch (const std::bad_alloc&) {
+        fatalStop("Cannot create model buffers: " + filename + " (" + OUT_OF_MEMORY + ")");
     }
     maxIndex = 0;
     const auto* indices = static_cast<const std::uint8_t*>(indexBuffer->contents());

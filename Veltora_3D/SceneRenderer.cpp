@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 
 #include "Veltora_3D/SceneUtils.h"
 #include "Veltora_3D/Utilities.h"
@@ -132,6 +133,8 @@ void SceneRenderer::loadTextures() {
             fatalStop("Cannot load texture " + texture->fileName + " (" + e.description + ")");
         } catch (const RuntimeError&) {
             fatalStop("Cannot load texture " + texture->fileName);
+        } catch (const std::bad_alloc&) {
+            fatalStop("Cannot load texture " + texture->fileName + " (" + OUT_OF_MEMORY + ")");
         }
         if (!loaded) fatalStop("Cannot load texture " + texture->fileName);
         textures.push_back(std::move(loaded));

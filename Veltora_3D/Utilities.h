@@ -21,6 +21,10 @@ struct RuntimeError {
 // Callers that turn a RuntimeError into a stop add this detail, since it names what is wrong.
 struct InvalidResourceError : RuntimeError {};
 
+// The detail of a loader's stop when memory ran out while it read or converted a file, which
+// is as fatal as a damaged file and must not end in an uncaught exception.
+inline constexpr char OUT_OF_MEMORY[] = "there is not enough memory to load it";
+
 // The fixed reasons of programmer-error stops.
 struct FatalReason {
     std::string reason;

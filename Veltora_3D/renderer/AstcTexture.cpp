@@ -20,7 +20,7 @@ struct AstcFile {
 // Reads and checks one file; `errorName` is what the not-found and unreadable texts name.
 AstcFile readAstc(const std::string& name, std::string_view directory, std::string_view errorName) {
     AstcFile f;
-    f.bytes = BundleResources::read(name, "astc", directory, errorName);
+    f.bytes = BundleResources::read(name, "astc", directory, errorName, ASTC_FILE_LIMIT);
     f.label = BundleResources::relativePath(name, "astc", directory);
     f.info = AstcInfo::read(f.bytes, f.label);
     f.info.validate(f.bytes.size(), f.label);

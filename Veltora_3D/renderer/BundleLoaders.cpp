@@ -1,6 +1,7 @@
 #include "Veltora_3D/renderer/BundleLoaders.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "Veltora_3D/Utilities.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -10,8 +11,8 @@
 namespace app {
 
 std::shared_ptr<mtl::Buffer> loadBufferFromBundle(std::string_view name, std::string_view directory,
-                                                  mtl::Device& device) {
-    auto bytes = BundleResources::read(name, "", directory, name);
+                                                  mtl::Device& device, const FileLimit& limit) {
+    auto bytes = BundleResources::read(name, "", directory, name, limit);
     if (bytes.empty()) return nullptr;
     std::string error;
     auto buffer = device.newBuffer(bytes.data(), bytes.size(), mtl::ResourceOptionsDefault, &error);
@@ -57,6 +58,9 @@ std::shared_ptr<mtl::Texture> loadTextureFromBundle(std::string_view name, std::
     mtk::MTKTextureLoader loader(device.shared_from_this());
     auto path = BundleResources::find(name, "", directory);
     if (!path) throw RuntimeError{"Texture file not found in bundle: " + std::string(name)};
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    if (!ec) validateFileSize(size, WEBP_FILE_LIMIT, BundleResources::relativePath(name, "", directory));
     mtk::MTKTextureLoaderOptions options;
     options.textureStorageMode = mtl::StorageMode::Private;
     options.textureUsage = mtl::TextureUsageShaderRead;

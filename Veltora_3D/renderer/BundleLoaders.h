@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Veltora_3D/renderer/ResourceFormats.h"
 #include "platform/mtl/Resources.h"
 
 namespace mtl {
@@ -17,9 +18,10 @@ class Device;
 
 namespace app {
 
-// A buffer holding a copy of the file; none for an empty file.
+// A buffer holding a copy of the file; none for an empty file. A file longer than `limit` is refused
+// unread.
 std::shared_ptr<mtl::Buffer> loadBufferFromBundle(std::string_view name, std::string_view directory,
-                                                  mtl::Device& device);
+                                                  mtl::Device& device, const FileLimit& limit = BUFFER_FILE_LIMIT);
 
 // A raw half-float RGBA image of the given size as a linear texture over a buffer.
 std::shared_ptr<mtl::Texture> loadRawTextureFromBundle(std::string_view name, std::string_view directory,

@@ -51,9 +51,13 @@ std::optional<std::filesystem::path> BundleResources::find(std::string_view name
 }
 
 std::vector<std::uint8_t> BundleResources::read(std::string_view name, std::string_view type,
-                                                std::string_view directory, std::string_view errorName) {
+                                                std::string_view directory, std::string_view errorName,
+                                                const FileLimit& limit) {
     auto path = find(name, type, directory);
     if (!path) throw RuntimeError{"File not found in bundle: " + std::string(errorName)};
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
+    if (!ec) validateFileSize(size, limit, relativePath(name, type, directory));
     auto bytes = readWholeFile(*path);
     if (!bytes) throw RuntimeError{"Cannot read resource " + std::string(errorName)};
     return std::move(*bytes);

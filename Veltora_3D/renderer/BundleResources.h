@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Veltora_3D/renderer/ResourceFormats.h"
+
 namespace app {
 
 class BundleResources {
@@ -25,9 +27,10 @@ public:
                                                      std::string_view directory);
 
     // Finds and reads a file whole. Errors name `errorName`: "File not found in bundle: " when it
-    // is missing, "Cannot read resource " when it cannot be read.
+    // is missing, "Cannot read resource " when it cannot be read; a file longer than `limit` is an
+    // InvalidResourceError naming its bundle-relative path, raised before anything is read.
     static std::vector<std::uint8_t> read(std::string_view name, std::string_view type, std::string_view directory,
-                                          std::string_view errorName);
+                                          std::string_view errorName, const FileLimit& limit = BUFFER_FILE_LIMIT);
 };
 
 // Reads a whole file; none when it cannot be opened or read.

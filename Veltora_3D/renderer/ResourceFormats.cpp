@@ -152,4 +152,10 @@ void validateRawImage(int width, int height, std::size_t fileSize, std::string_v
                                " half-float image needs " + std::to_string(needed));
 }
 
+void validateFileSize(std::uintmax_t fileSize, const FileLimit& limit, std::string_view fileLabel) {
+    if (fileSize > limit.maxBytes)
+        invalid(fileLabel, "file has " + std::to_string(fileSize) + " bytes, more than " + limit.kind + " can have (" +
+                               std::to_string(limit.maxBytes) + ")");
+}
+
 }  // namespace app

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mtl/Types.h"
+
 namespace app {
 
 // Directory and base name of a model ("cubemaps/1/sky" -> "cubemaps/1" / "sky"; "sky" -> "models" / "sky").
@@ -77,5 +79,24 @@ LinearLayout linearLayout(int width, int height, std::size_t alignment);
 
 // Rejects a size of 0 or a file shorter than width x height pixels.
 void validateRawImage(int width, int height, std::size_t fileSize, std::string_view fileLabel);
+
+// The longest file of each kind the GPU layer could take, so that a longer one (a damaged or
+// sparse file of gigabytes) is refused before anything is read.
+struct FileLimit {
+    std::size_t maxBytes;
+    const char* kind;  // "an ASTC texture": what no file of the kind is longer than
+};
+// The header and blocks of the largest texture side at the smallest (4x4) block.
+inline constexpr FileLimit ASTC_FILE_LIMIT{
+    kAstcHeaderSize + (mtl::MAX_TEXTURE_SIZE / 4) * (mtl::MAX_TEXTURE_SIZE / 4) * kAstcBlockBytes, "an ASTC texture"};
+// 16-bit indices reach 65536 vertices, each at most the largest stride.
+inline constexpr FileLimit VERTEX_FILE_LIMIT{65536 * mtl::MAX_VERTEX_STRIDE, "a mesh's vertex file"};
+// Index files and raw half-float images each become one buffer.
+inline constexpr FileLimit BUFFER_FILE_LIMIT{mtl::MAX_BUFFER_LENGTH, "a buffer"};
+// No encoder makes a WebP file longer than the RGBA pixels of the largest texture it decodes to.
+inline constexpr FileLimit WEBP_FILE_LIMIT{mtl::MAX_TEXTURE_SIZE * mtl::MAX_TEXTURE_SIZE * 4, "a WebP texture"};
+
+// Refuses a file of fileSize bytes beyond the limit of its kind.
+void validateFileSize(std::uintmax_t fileSize, const FileLimit& limit, std::string_view fileLabel);
 
 }  // namespace app

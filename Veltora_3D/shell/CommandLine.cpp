@@ -1,8 +1,10 @@
 #include "Veltora_3D/shell/CommandLine.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+#include "platform/system/RegularFile.h"
 
 namespace app {
 
@@ -103,8 +105,13 @@ std::filesystem::path runningExecutable(const std::filesystem::path& fallback) {
 std::map<std::string, std::string> readBundleInfo(const std::filesystem::path& bundle) {
     std::map<std::string, std::string> values;
     const std::filesystem::path file = bundle / BUNDLE_INFO_FILE;
-    std::ifstream in(file);
-    if (!in) return values;
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing) && !missing) return values;
+    std::string whole, error;
+    if (!sys::readRegularFile(file, MAX_BUNDLE_INFO_BYTES, whole, error)) {
+        throw std::runtime_error("cannot read " + file.string() + " (" + error + ")");
+    }
+    std::istringstream in(whole);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
         if (!text.empty() && text.back() == '\r') text.pop_back();

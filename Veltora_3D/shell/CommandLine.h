@@ -7,6 +7,7 @@
 // values are plain "key=value" lines in its Info.txt.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,6 +34,8 @@ std::string usageText();
 bool displayIsConfigured();
 
 inline const std::string BUNDLE_INFO_FILE = "Info.txt";
+// A handful of short lines; a longer Info.txt is refused unread.
+inline constexpr std::size_t MAX_BUNDLE_INFO_BYTES = 64 * 1024;
 
 // A folder holding a scene and the shader library.
 bool isBundle(const std::filesystem::path& folder);
@@ -46,8 +49,9 @@ std::filesystem::path locateBundle(const std::optional<std::filesystem::path>& g
 std::filesystem::path runningExecutable(const std::filesystem::path& fallback);
 
 // The values of <bundle>/Info.txt: "key=value" lines, blank lines and "#" comments skipped. A
-// missing file gives no values; a line without "=" throws std::runtime_error naming the file and
-// the line number.
+// missing file gives no values; one that is not a regular file of at most MAX_BUNDLE_INFO_BYTES
+// (a FIFO, a device), cannot be read, or has a line without "=" throws std::runtime_error naming
+// the file (and the line number).
 std::map<std::string, std::string> readBundleInfo(const std::filesystem::path& bundle);
 
 }  // namespace app

@@ -30,6 +30,13 @@ defaults::Read<std::optional<Display>> SettingsCodec<std::optional<Display>>::fr
     return {Display::Bridge::deserialize(uuid), {}};
 }
 
+namespace SettingsStore::detail {
+std::string textTooLong(const std::string& name, std::size_t bytes, const TextLimit& limit) {
+    return "the value stored under \"" + name + "\" is a text of " + std::to_string(bytes) + " bytes, longer than any " +
+           limit.holds + " (" + std::to_string(limit.maxBytes) + " at most)";
+}
+}  // namespace SettingsStore::detail
+
 SettingsToggle::SettingsToggle(std::string label, const SettingsKey<bool>& key, std::function<void(bool)> action)
     : label_(std::move(label)), property_(key), action_(std::move(action)) {
     subscription_ = SettingsStore::changes(key, false).sink([this](const SettingsChange<bool>& change) {
@@ -52,8 +59,8 @@ const SettingsKey<bool> batteryMode{"batteryMode", true};
 const SettingsKey<bool> sceneVignette{"sceneVignette", true};
 const SettingsKey<float> sceneSpeed{"sceneSpeed", 1.5f};
 const SettingsKey<bool> sceneBatteryLevel{"sceneBatteryLevel", true};
-const SettingsKey<std::string> clockFont{"clockFont", "Baloo"};
-const SettingsKey<std::string> clockFormat{"clockFormat", "h:mm"};
+const SettingsKey<std::string> clockFont{"clockFont", "Baloo", FONT_NAME_LIMIT};
+const SettingsKey<std::string> clockFormat{"clockFormat", "h:mm", TIME_FORMAT_LIMIT};
 const SettingsKey<bool> clockEnabled{"clockEnabled", false};
 const SettingsKey<double> clockOpacity{"clockOpacity", 0.7};
 const SettingsKey<float> clockSize{"clockSize", 220.0f};

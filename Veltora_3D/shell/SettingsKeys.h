@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "Veltora_3D/shell/Display.h"
 #include "platform/defaults/UserDefaults.h"
@@ -58,17 +60,29 @@ struct SettingsCodec<std::optional<Display>> {
     static defaults::Read<std::optional<Display>> fromStored(const std::string& name, const defaults::Value& stored);
 };
 
+// The longest stored text a key takes, and what its texts are, for the refusal. Far beyond any
+// real value: a longer text (a damaged or hostile file) is a wrong-typed value, refused before it
+// is copied into every subscriber's change.
+struct TextLimit {
+    std::size_t maxBytes = 1024;
+    const char* holds = "value of this setting";
+};
+inline constexpr TextLimit FONT_NAME_LIMIT{256, "font name"};
+inline constexpr TextLimit TIME_FORMAT_LIMIT{256, "time format"};
+
 template <class T>
 class SettingsKey {
 public:
     using Value = T;
 
-    SettingsKey(std::string name, T defaultValue) : name_(std::move(name)), default_(std::move(defaultValue)) {}
+    SettingsKey(std::string name, T defaultValue, TextLimit textLimit = {})
+        : name_(std::move(name)), default_(std::move(defaultValue)), textLimit_(textLimit) {}
     SettingsKey(const SettingsKey&) = delete;
     SettingsKey& operator=(const SettingsKey&) = delete;
 
     const std::string& name() const { return name_; }
     const T& defaultValue() const { return default_; }
+    const TextLimit& textLimit() const { return textLimit_; }
 
     // The standard user defaults, with this key's default registered in them.
     defaults::UserDefaults& store() const {
@@ -85,6 +99,7 @@ public:
 private:
     std::string name_;
     T default_;
+    TextLimit textLimit_;
     mutable std::atomic<std::uint64_t> registeredIn_{0};
 };
 
@@ -99,9 +114,15 @@ struct SettingsChange {
 namespace SettingsStore {
 
 namespace detail {
+std::string textTooLong(const std::string& name, std::size_t bytes, const TextLimit& limit);
+
 template <class T>
 T decode(const SettingsKey<T>& key, defaults::UserDefaults& store, const std::optional<defaults::Value>& stored) {
     if (!stored) return key.defaultValue();
+    if (const std::string* text = std::get_if<std::string>(&*stored); text && text->size() > key.textLimit().maxBytes) {
+        store.reportUnreadable(key.name(), textTooLong(key.name(), text->size(), key.textLimit()));
+        return key.defaultValue();
+    }
     defaults::Read<T> read = SettingsCodec<T>::fromStored(key.name(), *stored);
     if (read.value) return std::move(*read.value);
     store.reportUnreadable(key.name(), read.error);

@@ -25,10 +25,7 @@ namespace {
 
 std::atomic<std::uint64_t> nextDeviceId{1};
 
-constexpr std::size_t MAX_BUFFER_LENGTH = std::size_t{1} << 30;
 constexpr std::size_t LINEAR_TEXTURE_ALIGNMENT = 256;
-// The vertex stride every OpenGL 4.5 implementation takes (GL_MAX_VERTEX_ATTRIB_STRIDE at least).
-constexpr std::size_t MAX_VERTEX_STRIDE = 2048;
 
 bool validBlendFactor(BlendFactor f) { return static_cast<std::uint32_t>(f) <= 14; }
 bool validBlendOperation(BlendOperation o) { return static_cast<std::uint32_t>(o) <= 4; }

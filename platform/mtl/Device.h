@@ -76,8 +76,10 @@ public:
     std::shared_ptr<SamplerState> newSamplerState(const SamplerDescriptor& descriptor, std::string* error = nullptr);
     std::shared_ptr<DepthStencilState> newDepthStencilState(const DepthStencilDescriptor& descriptor,
                                                             std::string* error = nullptr);
-    // Compiles and links on gl; the error text is the reason alone (the compiler's log on gl), as
-    // callers put it after their own "Cannot create render pipeline state: ".
+    // The error text is the reason alone, as callers put it after their own "Cannot create render
+    // pipeline state: ". Compiles and links on gl: GLSL that does not compile or link has no
+    // counterpart in a precompiled library, so it still gives a pipeline, whose draws are skipped,
+    // and the compiler's log is said once per shader on standard error.
     std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor,
                                                                 std::string* error = nullptr);
 

@@ -11,6 +11,10 @@ namespace mtl {
 
 // The largest texture side a device accepts (what every OpenGL 4.5 context offers at least).
 inline constexpr std::size_t MAX_TEXTURE_SIZE = 16384;
+// The longest buffer a device makes.
+inline constexpr std::size_t MAX_BUFFER_LENGTH = std::size_t{1} << 30;
+// The vertex stride every OpenGL 4.5 implementation takes (GL_MAX_VERTEX_ATTRIB_STRIDE at least).
+inline constexpr std::size_t MAX_VERTEX_STRIDE = 2048;
 
 enum class PixelFormat : std::uint32_t {
     Invalid = 0,

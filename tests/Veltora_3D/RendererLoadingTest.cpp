@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "Veltora_3D/Utilities.h"
 #include "support/NullRendererTest.h"
 
@@ -128,6 +133,24 @@ TEST_F(RendererLoadingTest, TexturesOfEveryLoaderGetSamplersAtTheirIndex) {
 
 using RendererLoadingDeathTest = NullRendererTest;
 
+constexpr std::uintmax_t GB4 = std::uintmax_t{4} << 30;
+
+// Makes the bundle file `relative` a sparse file of `bytes` (after adding the mesh `mesh`, if any).
+void growSparse(NullRendererTest& t, const std::string& relative, std::uintmax_t bytes, const char* mesh = nullptr) {
+    if (mesh != nullptr) t.addMesh(mesh);
+    t.bundle.write(relative, {});
+    std::filesystem::resize_file(t.bundle.root() / relative, bytes);
+}
+
+std::shared_ptr<engine::Texture> textureOf(const char* name, engine::TextureFormat format, int width = 0, int height = 0) {
+    auto tex = std::make_shared<engine::Texture>();
+    tex->fileName = name;
+    tex->format = format;
+    tex->width = width;
+    tex->height = height;
+    return tex;
+}
+
 TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
     struct Case {
         const char* what;
@@ -197,22 +220,12 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
          "Invalid resource scene/textures/sky-posz.astc: cube face is 4x4, the cube is 8x8"},
         {"raw image shorter than its size",
          [](NullRendererTest& t) {
-             auto tex = std::make_shared<engine::Texture>();
-             tex->fileName = "noise";
-             tex->format = engine::TextureFormat::RGBA16F;
-             tex->width = 4;
-             tex->height = 4;
              t.bundle.write("scene/textures/noise", fixtures::rawHalfImage(4, 3, 0, 0, 0, 0));
-             t.scene->textures.push_back(tex);
+             t.scene->textures.push_back(textureOf("noise", engine::TextureFormat::RGBA16F, 4, 4));
          },
          "Cannot load texture noise \\(Invalid resource noise: file has 96 bytes, a 4x4 half-float image needs 128\\)"},
         {"unsupported 2D format",
-         [](NullRendererTest& t) {
-             auto tex = std::make_shared<engine::Texture>();
-             tex->fileName = "hdr";
-             tex->format = engine::TextureFormat::RGB16F;
-             t.scene->textures.push_back(tex);
-         },
+         [](NullRendererTest& t) { t.scene->textures.push_back(textureOf("hdr", engine::TextureFormat::RGB16F)); },
          "Cannot load texture hdr \\(the format RGB16F is not supported\\)"},
         {"missing model",
          [](NullRendererTest& t) { t.scene->meshes.push_back(std::make_shared<engine::Mesh>("sky", std::nullopt)); },
@@ -232,6 +245,32 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
         {"missing vignette model",
          [](NullRendererTest& t) { std::filesystem::remove(t.bundle.root() / "models/vignette-round-vntao-strides.bin"); },
          "Cannot create model buffers: vignette-round-vntao"},
+        // Sparse files: gigabytes that cost no disk, refused before a byte is read.
+        {"ASTC texture of 40 GB",
+         [](NullRendererTest& t) {
+             t.addAstcTexture("sky-night");
+             growSparse(t, "scene/textures/sky-night.astc", std::uintmax_t{40} << 30);
+         },
+         "Cannot load texture sky-night \\(Invalid resource scene/textures/sky-night.astc: file has 42949672960 bytes, "
+         "more than an ASTC texture can have \\(268435472\\)\\)"},
+        {"vertex file of 4 GB", [](NullRendererTest& t) { growSparse(t, "scene/models/sky-strides.bin", GB4, "sky"); },
+         "Cannot create model buffers: sky \\(Invalid resource scene/models/sky-strides.bin: file has 4294967296 bytes, "
+         "more than a mesh's vertex file can have \\(134217728\\)\\)"},
+        {"index file of 4 GB", [](NullRendererTest& t) { growSparse(t, "scene/models/sky-indices.bin", GB4, "sky"); },
+         "Invalid resource scene/models/sky-indices.bin: file has 4294967296 bytes, more than a buffer can have"},
+        {"raw image of 4 GB",
+         [](NullRendererTest& t) {
+             t.scene->textures.push_back(textureOf("noise", engine::TextureFormat::RGBA16F, 4, 4));
+             growSparse(t, "scene/textures/noise", GB4);
+         },
+         "Cannot load texture noise \\(Invalid resource scene/textures/noise: file has 4294967296 bytes"},
+        {"WebP image of 4 GB",
+         [](NullRendererTest& t) {
+             t.scene->textures.push_back(textureOf("logo", engine::TextureFormat::RGBA8));
+             growSparse(t, "scene/textures/logo.webp", GB4);
+         },
+         "Cannot load texture logo \\(Invalid resource scene/textures/logo.webp: file has 4294967296 bytes, more than "
+         "a WebP texture can have"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +282,31 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
             ::testing::ExitedWithCode(app::kFatalExitStatus), c.message);
     }
 }
+
+// The address space is limited in the child only; the sanitizers reserve more than any limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(RendererLoadingDeathTest, RunningOutOfMemoryWhileLoadingIsTheSameStop) {
+    addMesh("sky");
+    std::filesystem::resize_file(bundle.root() / "scene/models/sky-indices.bin", std::uintmax_t{512} << 20);
+    // 128 MB more address space than the process has: too little for the index file.
+    const auto limitMemory = [] {
+        std::ifstream statm("/proc/self/statm");
+        std::uintmax_t pages = 0;
+        statm >> pages;
+        const auto inUse = static_cast<rlim_t>(pages * static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE)));
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = inUse + (rlim_t{128} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    EXPECT_EXIT(
+        {
+            limitMemory();
+            renderer();
+        },
+        ::testing::ExitedWithCode(app::kFatalExitStatus),
+        "Cannot create model buffers: sky \\(there is not enough memory to load it\\)");
+}
+#endif
 
 TEST_F(RendererLoadingDeathTest, WithoutGpuTheRendererStops) {
     mtl::setSystemDefaultDeviceFactory([] { return std::shared_ptr<mtl::Device>(); });

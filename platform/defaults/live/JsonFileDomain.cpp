@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/defaults/live/Json.h"
+#include "platform/system/RegularFile.h"
 
 namespace defaults {
 
@@ -44,33 +45,12 @@ void writeAll(int fd, const std::string& data, const fs::path& path) {
     }
 }
 
-bool readAll(const fs::path& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 bool sameContent(const fs::path& a, const fs::path& b) {
     std::error_code ecA, ecB;
     if (fs::file_size(a, ecA) != fs::file_size(b, ecB) || ecA || ecB) return false;
     std::string textA, textB, ignored;
-    return readAll(a, textA, ignored) && readAll(b, textB, ignored) && textA == textB;
+    return sys::readRegularFile(a, JsonFileDomain::MAX_FILE_BYTES, textA, ignored) &&
+           sys::readRegularFile(b, JsonFileDomain::MAX_FILE_BYTES, textB, ignored) && textA == textB;
 }
 
 // "<name>.<pid>.tmp": the pid, or 0 when the name is not a temporary file of `name`.
@@ -166,7 +146,7 @@ PersistentDomain::Loaded JsonFileDomain::load() {
 
     std::string text;
     std::string readError;
-    if (!readAll(file_, text, readError)) {
+    if (!sys::readRegularFile(file_, MAX_FILE_BYTES, text, readError)) {
         std::string problem = "defaults: cannot read " + quotedPath(file_) + " (" + readError + ")";
         keepAside(true, problem);
         loaded.problems.push_back(problem + "; settings start from their defaults");

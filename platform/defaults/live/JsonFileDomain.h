@@ -3,9 +3,11 @@
 // renames it over the old one, so the file is always either the old or the new whole; a load
 // first removes the temporary files of saves whose process is gone. A file that cannot be used is
 // never overwritten in place: it is moved (or, when part of it loads, copied) aside first, once
-// per distinct content, and the problem is reported.
+// per distinct content, and the problem is reported. Only a regular file of at most
+// MAX_FILE_BYTES is read: a FIFO, a device or an oversized file is unusable, not waited on.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +18,9 @@ namespace defaults {
 class JsonFileDomain final : public PersistentDomain {
 public:
     explicit JsonFileDomain(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // Far more than the settings of any application need; a longer file is refused unread.
+    static constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 20;
 
     // <configuration folder>/<applicationId>/defaults.json; the configuration folder is
     // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config. Throws DefaultsError when

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ public:
     std::size_t ringCapacity = 0;
     std::size_t ringHead = 0;
     std::uint64_t nextSerial = 1;
+    // The shaders whose build failure was already said (their function names).
+    std::set<std::string> reportedShaders;
 
 private:
     struct FramebufferEntry {
@@ -202,15 +205,19 @@ public:
     GlRenderPipelineState(std::shared_ptr<GlCore> core, std::uint64_t deviceId, const RenderPipelineDescriptor& d)
         : RenderPipelineState(deviceId, d), core_(std::move(core)) {}
     ~GlRenderPipelineState() override;
-    bool build(std::string* error);
+    void build();
 
     GLuint program() const { return program_; }
+    // Its GLSL did not compile or link: the pipeline exists, as a precompiled one would, and its
+    // draws are skipped.
+    bool drawsNothing() const { return drawsNothing_; }
     // Fragment slots the program reads through the fixed-sampler units.
     const std::array<bool, MAX_SLOTS>& fixedSamplerSlots() const { return fixedSamplerSlots_; }
 
 private:
     std::shared_ptr<GlCore> core_;
     GLuint program_ = 0;
+    bool drawsNothing_ = false;
     std::array<bool, MAX_SLOTS> fixedSamplerSlots_{};
 };
 

@@ -109,9 +109,9 @@ protected:
         return std::make_shared<GlDepthStencilState>(id(), d);
     }
     std::shared_ptr<RenderPipelineState> makeRenderPipelineState(const RenderPipelineDescriptor& d,
-                                                                 std::string* error) override {
+                                                                 std::string*) override {
         auto pipeline = std::make_shared<GlRenderPipelineState>(core_, id(), d);
-        if (!pipeline->build(error)) return nullptr;
+        pipeline->build();
         return pipeline;
     }
 
@@ -381,7 +381,7 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 break;
             case CallKind::DrawPrimitives:
                 ++c.counters.draws;
-                if (call.vertexCount == 0) break;
+                if (call.vertexCount == 0 || s.pipeline->drawsNothing()) break;
                 applyDrawState(s);
                 drawQuery([&] {
                     glDrawArrays(glPrimitive(call.primitiveType), static_cast<GLint>(call.vertexStart),
@@ -391,7 +391,7 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 break;
             case CallKind::DrawIndexedPrimitives: {
                 ++c.counters.draws;
-                if (call.indexCount == 0) break;
+                if (call.indexCount == 0 || s.pipeline->drawsNothing()) break;
                 applyDrawState(s);
                 const GLuint indices = static_cast<const GlBuffer*>(call.buffer.get())->name();
                 c.update(c.state.elementBuffer, indices, [&] { glVertexArrayElementBuffer(c.vertexArray, indices); });

@@ -1,6 +1,7 @@
 // The gl backend's objects and the core they share: buffers as persistently mapped storage,
 // textures as immutable storage (memoryless ones as renderbuffers), samplers, linked programs.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/mtl/gl/AstcDecoder.h"
@@ -457,7 +458,7 @@ GlRenderPipelineState::~GlRenderPipelineState() {
     if (program_ != 0) glDeleteProgram(program_);
 }
 
-bool GlRenderPipelineState::build(std::string* error) {
+void GlRenderPipelineState::build() {
     core_->makeCurrent();
     const RenderPipelineDescriptor& d = descriptor();
     std::string log;
@@ -483,8 +484,17 @@ bool GlRenderPipelineState::build(std::string* error) {
     if (vs != 0) glDeleteShader(vs);
     if (fs != 0) glDeleteShader(fs);
     if (!ok) {
-        setError(error, error ? log : "Cannot create render pipeline state: " + log);
-        return false;
+        // A shader library that does not compile is a damaged install, which a precompiled library
+        // cannot be: the draws are skipped, as for a missing function, and the log said once.
+        if (program_ != 0) glDeleteProgram(program_);
+        program_ = 0;
+        drawsNothing_ = true;
+        const std::string shader = d.vertexFunction->name() + (d.fragmentFunction ? " and " + d.fragmentFunction->name() : "");
+        while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
+        if (core_->reportedShaders.insert(shader).second) {
+            std::fprintf(stderr, "mtl: the shader %s does not build, its draws are skipped: %s\n", shader.c_str(), log.c_str());
+        }
+        return;
     }
     // Which fragment slots the program samples through the fixed-sampler units.
     GLint uniforms = 0;
@@ -499,7 +509,6 @@ bool GlRenderPipelineState::build(std::string* error) {
         const GLint slot = unit - static_cast<GLint>(FIXED_FRAGMENT_TEXTURE_UNIT_BASE);
         if (slot >= 0 && slot < static_cast<GLint>(MAX_SLOTS)) fixedSamplerSlots_[static_cast<std::size_t>(slot)] = true;
     }
-    return true;
 }
 
 }  // namespace mtl::gl

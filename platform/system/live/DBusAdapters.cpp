@@ -3,8 +3,10 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +84,27 @@ void sayOnce(const std::string& key, const std::string& text) {
 // ---- UPower ----
 
 UPowerSources::UPowerSources() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
+    link_ = new BusLink(QDBusConnection::SystemBus, QStringLiteral("veltora-upower"), this);
+    if (!link_->isConnected()) {
         sayOnce("system-bus", "platform/system: no system bus: power source changes are not watched and the battery counts as full");
         return;
     }
     busConnected_ = true;
+    connect(link_, &BusLink::connected, this, [this] {
+        watch();
+        notifyAll();
+    });
+    connect(link_, &BusLink::lost, this, [this] {
+        detach();
+        notifyAll();
+    });
+    watch();
+}
+
+void UPowerSources::watch() {
+    QDBusConnection bus = link_->connection();
+    delete watcher_;
+    attached_ = false;
     watcher_ = new QDBusServiceWatcher(UPOWER, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
@@ -109,7 +126,7 @@ UPowerSources::UPowerSources() {
 void UPowerSources::attach() {
     if (attached_) return;
     attached_ = true;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     // Any path of the service: the manager's OnBattery and every device's properties.
     bus.connect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
@@ -120,7 +137,7 @@ void UPowerSources::attach() {
 void UPowerSources::detach() {
     if (!attached_) return;
     attached_ = false;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     bus.disconnect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
@@ -132,7 +149,7 @@ bool UPowerSources::available() { return attached_; }
 
 std::vector<QString> UPowerSources::devicePaths() {
     std::vector<QString> paths;
-    auto reply = call(QDBusConnection::systemBus(), UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
+    auto reply = call(link_->connection(), UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
     if (!reply || reply->arguments().isEmpty()) return paths;
     for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply->arguments().at(0))) {
         paths.push_back(path.path());
@@ -142,7 +159,7 @@ std::vector<QString> UPowerSources::devicePaths() {
 
 std::optional<std::string> UPowerSources::providingPowerSourceType() {
     if (!available()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     std::optional<QVariant> onBattery = getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"));
     if (!onBattery) return std::nullopt;
     if (!onBattery->toBool()) return AC_POWER;
@@ -161,7 +178,7 @@ std::optional<std::string> UPowerSources::providingPowerSourceType() {
 
 std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
     if (!available()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     if (!getProperty(bus, UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"))) return std::nullopt;
     PowerSourceList list;
     for (const QString& path : devicePaths()) {
@@ -242,11 +259,23 @@ const ProfilesName PROFILES_NAMES[] = {
 }  // namespace
 
 PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(center) {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
+    link_ = new BusLink(QDBusConnection::SystemBus, QStringLiteral("veltora-power-profiles"), this);
+    if (!link_->isConnected()) {
         sayOnce("system-bus-lpm", "platform/system: no system bus: Low Power Mode reads as off");
         return;
     }
+    connect(link_, &BusLink::connected, this, [this] { watch(); });
+    connect(link_, &BusLink::lost, this, [this] {
+        if (!interface_.isEmpty()) detach();
+    });
+    watch();
+}
+
+void PowerProfilesInfo::watch() {
+    QDBusConnection bus = link_->connection();
+    delete watcher_;
+    interface_.clear();
+    path_.clear();
     watcher_ = new QDBusServiceWatcher(this);
     watcher_->setConnection(bus);
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
@@ -260,7 +289,7 @@ PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(cente
                 if (service != interface_) return;
                 detach();
                 for (const ProfilesName& name : PROFILES_NAMES) {
-                    if (name.service != service && serviceAvailable(QDBusConnection::systemBus(), name.service)) {
+                    if (name.service != service && serviceAvailable(link_->connection(), name.service)) {
                         attach(name.service);
                         break;
                     }
@@ -276,7 +305,7 @@ PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center) : center_(cente
 }
 
 void PowerProfilesInfo::attach(const QString& service) {
-    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnection bus = link_->connection();
     for (const ProfilesName& name : PROFILES_NAMES) {
         if (name.service != service) continue;
         interface_ = name.service;
@@ -288,7 +317,7 @@ void PowerProfilesInfo::attach(const QString& service) {
 }
 
 void PowerProfilesInfo::detach() {
-    QDBusConnection::systemBus().disconnect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+    link_->connection().disconnect(interface_, path_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                                             SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     interface_.clear();
     path_.clear();
@@ -306,27 +335,106 @@ void PowerProfilesInfo::store(const QVariant& profile) {
     if (enabled_.exchange(enabled) != enabled) center_.post(notifications::PROCESS_INFO_POWER_STATE_DID_CHANGE);
 }
 
+// ---- buses that come back ----
+
+namespace {
+
+// Where a new connection finds the bus, read again on every attempt: the environment's address,
+// else the well-known places.
+QString busAddress(QDBusConnection::BusType type) {
+    const bool system = type == QDBusConnection::SystemBus;
+    const QByteArray given = qgetenv(system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS");
+    if (!given.isEmpty()) return QString::fromLocal8Bit(given);
+    if (system) return QStringLiteral("unix:path=/run/dbus/system_bus_socket");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return {};
+    return QStringLiteral("unix:path=") + QString::fromLocal8Bit(runtime) + QStringLiteral("/bus");
+}
+
+std::atomic<int> nextBusLink{0};
+
+}  // namespace
+
+BusLink::BusLink(QDBusConnection::BusType type, QString name, QObject* parent)
+    : QObject(parent), type_(type), name_(std::move(name)), connection_(QString()) {
+    check();
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &BusLink::check);
+    timer->start(1000);
+}
+
+BusLink::~BusLink() {
+    if (!connection_.name().isEmpty()) QDBusConnection::disconnectFromBus(connection_.name());
+}
+
+void BusLink::check() {
+    if (up_) {
+        if (connection_.isConnected()) return;
+        up_ = false;
+        emit lost();
+    }
+    if (!connection_.name().isEmpty()) QDBusConnection::disconnectFromBus(connection_.name());
+    connection_ = QDBusConnection(QString());
+    const QString address = busAddress(type_);
+    if (address.isEmpty()) return;
+    const QString name = name_ + QStringLiteral("-") + QString::number(nextBusLink.fetch_add(1));
+    QDBusConnection candidate = QDBusConnection::connectToBus(address, name);
+    if (!candidate.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+        return;
+    }
+    connection_ = candidate;
+    up_ = true;
+    emit connected();
+}
+
 // ---- lock, unlock and wake ----
 
 SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCenter& workspace)
     : distributed_(distributed), workspace_(workspace) {
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (session.isConnected()) {
-        // Any sender and any path: desktops put their screen saver object in different places.
-        for (const char* interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
-                                      "org.cinnamon.ScreenSaver"}) {
-            session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"), this,
-                            SLOT(onScreenSaverActiveChanged(bool)));
-        }
+    session_ = new BusLink(QDBusConnection::SessionBus, QStringLiteral("veltora-session"), this);
+    connect(session_, &BusLink::connected, this, [this] { attachScreenSaver(); });
+    connect(session_, &BusLink::lost, this, [this] {
+        sayOnce("session-bus-lost", "platform/system: the session bus went away: screen saver lock and unlock are followed again when it is back");
+        sourceGone(SCREEN_SAVER);
+    });
+    if (session_->isConnected()) {
+        attachScreenSaver();
     } else {
-        sayOnce("session-bus", "platform/system: no session bus: screen saver lock and unlock are not watched");
+        sayOnce("session-bus", "platform/system: no session bus: screen saver lock and unlock are watched from when it appears");
     }
 
-    QDBusConnection system = QDBusConnection::systemBus();
-    if (!system.isConnected()) {
-        sayOnce("logind", "platform/system: no system bus: session lock and wake from sleep are not watched");
-        return;
+    system_ = new BusLink(QDBusConnection::SystemBus, QStringLiteral("veltora-system"), this);
+    connect(system_, &BusLink::connected, this, [this] { watchLogind(false); });
+    connect(system_, &BusLink::lost, this, [this] {
+        sayOnce("system-bus-lost", "platform/system: the system bus went away: session lock and wake from sleep are followed again when it is back");
+        detachLogind();
+    });
+    if (system_->isConnected()) {
+        watchLogind(true);
+    } else {
+        sayOnce("logind", "platform/system: no system bus: session lock and wake from sleep are watched from when it appears");
     }
+}
+
+void SessionWatcher::attachScreenSaver() {
+    QDBusConnection session = session_->connection();
+    delete screenSaverWatcher_;
+    screenSaverWatcher_ = new QDBusServiceWatcher(QString(), session, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(screenSaverWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { sourceGone(SCREEN_SAVER); });
+    // Any sender and any path: desktops put their screen saver object in different places.
+    for (const char* interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
+                                  "org.cinnamon.ScreenSaver"}) {
+        session.connect(QString(), QString(), QString::fromLatin1(interface), QStringLiteral("ActiveChanged"), this,
+                        SLOT(onScreenSaverActiveChanged(bool)));
+    }
+}
+
+void SessionWatcher::watchLogind(bool atStart) {
+    delete logindWatcher_;
+    logindAttached_ = false;
+    sessionPath_.clear();
+    QDBusConnection system = system_->connection();
     logindWatcher_ = new QDBusServiceWatcher(LOGIN1, system, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(logindWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
@@ -337,7 +445,7 @@ SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCent
                 }
             });
     if (serviceAvailable(system, LOGIN1)) {
-        attachLogind(true);
+        attachLogind(atStart);
     } else {
         sayOnce("logind", "platform/system: logind is not on the system bus: session lock and wake from sleep are watched from when it appears");
     }
@@ -346,7 +454,7 @@ SessionWatcher::SessionWatcher(NotificationCenter& distributed, NotificationCent
 void SessionWatcher::attachLogind(bool atStart) {
     if (logindAttached_) return;
     logindAttached_ = true;
-    QDBusConnection system = QDBusConnection::systemBus();
+    QDBusConnection system = system_->connection();
     system.connect(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     const char* id = std::getenv("XDG_SESSION_ID");
     const QString session_id = id && *id ? QString::fromLocal8Bit(id) : QStringLiteral("auto");
@@ -361,9 +469,9 @@ void SessionWatcher::attachLogind(bool atStart) {
     if (auto hint = getProperty(system, LOGIN1, sessionPath_, LOGIN1_SESSION, QStringLiteral("LockedHint"))) {
         // At start the state is where the wallpaper begins; later a lock it missed is one to tell.
         if (atStart) {
-            locked_ = hint->toBool();
+            locked_ = sourceLocked_[LOGIND] = hint->toBool();
         } else {
-            postLocked(hint->toBool());
+            report(LOGIND, hint->toBool());
         }
     }
 }
@@ -371,27 +479,46 @@ void SessionWatcher::attachLogind(bool atStart) {
 void SessionWatcher::detachLogind() {
     if (!logindAttached_) return;
     logindAttached_ = false;
-    QDBusConnection system = QDBusConnection::systemBus();
+    QDBusConnection system = system_->connection();
     system.disconnect(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     if (!sessionPath_.isEmpty()) {
         system.disconnect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                           SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
         sessionPath_.clear();
     }
+    sourceGone(LOGIND);
 }
 
-// Both sources may report one lock: only a change of the state is posted.
+// The later report wins: both sources may report one lock, and only a change is posted.
+void SessionWatcher::report(Source source, bool locked) {
+    sourceLocked_[source] = locked;
+    postLocked(locked);
+}
+
+// A source that is gone cannot unlock: it reads as unlocked, so the screen stays locked only
+// while the other one says so.
+void SessionWatcher::sourceGone(Source source) {
+    sourceLocked_[source] = false;
+    if (locked_ && !sourceLocked_[SCREEN_SAVER] && !sourceLocked_[LOGIND]) postLocked(false);
+}
+
 void SessionWatcher::postLocked(bool locked) {
     if (locked == locked_) return;
     locked_ = locked;
     distributed_.post(locked ? notifications::SCREEN_IS_LOCKED : notifications::SCREEN_IS_UNLOCKED);
 }
 
-void SessionWatcher::onScreenSaverActiveChanged(bool active) { postLocked(active); }
+void SessionWatcher::onScreenSaverActiveChanged(bool active) {
+    // The screen saver that locks is the one whose end unlocks, if it never says so itself.
+    if (calledFromDBus() && screenSaverWatcher_) {
+        screenSaverWatcher_->setWatchedServices(active ? QStringList{message().service()} : QStringList{});
+    }
+    report(SCREEN_SAVER, active);
+}
 
 void SessionWatcher::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
     if (interface != LOGIN1_SESSION || !changed.contains(QStringLiteral("LockedHint"))) return;
-    postLocked(changed.value(QStringLiteral("LockedHint")).toBool());
+    report(LOGIND, changed.value(QStringLiteral("LockedHint")).toBool());
 }
 
 void SessionWatcher::onPrepareForSleep(bool start) {

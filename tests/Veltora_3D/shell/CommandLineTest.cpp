@@ -2,10 +2,12 @@
 // tree) and the bundle's information file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Veltora_3D/shell/CommandLine.h"
 
@@ -113,6 +115,37 @@ TEST_F(BundleFolders, InfoFileValuesAndAClearErrorForABadLine) {
         FAIL() << "a line without '=' is refused";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("Info.txt, line 2"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(BundleFolders, AnInfoFileThatIsNoSmallRegularFileIsRefusedUnread) {
+    const fs::path bundle = makeBundle(root_ / "b");
+    const fs::path file = bundle / app::BUNDLE_INFO_FILE;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* expect;
+    } cases[] = {
+        // A FIFO without a writer would block even --version for ever; /dev/zero never ends.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "(it is a FIFO, not a regular file)"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "(it is a character device, not a regular file)"},
+        {"a sparse file of 4 GB",
+         [&] {
+             std::ofstream(file) << "CFBundleName=Veltora\n";
+             fs::resize_file(file, std::uintmax_t{4} << 30);
+         },
+         "(it has 4294967296 bytes, more than the 65536 allowed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        c.make();
+        try {
+            app::readBundleInfo(bundle);
+            FAIL() << "refused";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read " + file.string() + " " + c.expect);
+        }
     }
 }
 

@@ -118,6 +118,10 @@ TEST_F(SettingsKeysTest, UnusableStoredValuesReadAsTheDefaultAreReportedAndStayS
         {"clockFont", false, "a Boolean, false, not a text"},
         {"display", std::string("not-a-uuid"), "\"not-a-uuid\", is not a display UUID"},
         {"display", std::int64_t{3}, "an integer, 3, not a text"},
+        // Texts far longer than any real value: refused by length, and the message does not quote them.
+        {"clockFont", std::string(100000, 'B'), "is a text of 100000 bytes, longer than any font name (256 at most)"},
+        {"clockFormat", std::string(257, 'h'), "is a text of 257 bytes, longer than any time format (256 at most)"},
+        {"display", std::string(5000, 'A'), "is a text of 5000 bytes, longer than any value of this setting (1024 at most)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +131,10 @@ TEST_F(SettingsKeysTest, UnusableStoredValuesReadAsTheDefaultAreReportedAndStayS
         EXPECT_EQ(readValue(keys::batteryMode), true);
         EXPECT_EQ(readValue(keys::clockSize), 220.0f);
         EXPECT_EQ(readValue(keys::clockFont), "Baloo");
+        EXPECT_EQ(readValue(keys::clockFormat), "h:mm");
         EXPECT_EQ(readValue(keys::display), std::nullopt);
         ASSERT_EQ(errors.size(), 1u);
+        EXPECT_LT(errors[0].size(), 300u);
         EXPECT_THAT(errors[0], HasSubstr(std::string("\"") + c.name + "\""));
         EXPECT_THAT(errors[0], HasSubstr(c.problem));
         EXPECT_EQ(store().persistentObject(c.name), c.stored);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -351,6 +352,45 @@ TEST_F(JsonFileDomainTest, ASymbolicLinkLoopIsReportedOnceAndKeptAside) {
     store.set("fps", std::int64_t{60});
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(JsonFileDomain(file).load().entries, (Entries{{"fps", std::int64_t{60}}}));
+}
+
+TEST_F(JsonFileDomainTest, ASpecialOrOversizedFileIsRefusedUnreadAndSetAside) {
+    // Each would block the start for ever (a FIFO without a writer) or grow without end.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "it is a character device, not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+        {"a sparse file of 40 GB",
+         [](const fs::path& p) {
+             writeFile(p, "{}");
+             fs::resize_file(p, std::uintmax_t{40} << 30);
+         },
+         "it has 42949672960 bytes, more than the 1048576 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        std::vector<std::string> errors;
+        UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+        EXPECT_TRUE(store.persistentEntries().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr("cannot read \"" + file.string() + "\" (" + c.expect + ")"));
+        const auto aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(aside[0].string()));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        store.set("fps", std::int64_t{60});  // a fresh regular file takes its place
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(JsonFileDomain(file).load().entries, (Entries{{"fps", std::int64_t{60}}}));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Pixels read back from the headless GL device.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -974,26 +975,49 @@ TEST_F(GlSolid, EncoderStateDoesNotLeakIntoTheNextPass) {
     EXPECT_EQ(z, 0.0f) << "the default depth state does not write";
 }
 
-// A program that does not compile gives no pipeline and an error text naming the function and
-// carrying the compiler's log, without the caller's own "Cannot create ..." prefix.
-TEST_F(GlPixels, PipelineErrorsCarryTheCompilerLog) {
-    auto library = device_->newLibraryWithSource(R"glsl(
-#ifdef VERTEX_SHADER
-void vertexShaderBroken() { gl_Position = undeclaredThing; }
-#endif
-#ifdef FRAGMENT_SHADER
-FRAGMENT_COLOR vec4 fragColor;
-void fragmentShaderFine() { fragColor = vec4(1.0); }
-#endif
-)glsl");
-    mtl::RenderPipelineDescriptor d;
-    d.vertexFunction = library->newFunctionWithName("vertexShaderBroken");
-    d.fragmentFunction = library->newFunctionWithName("fragmentShaderFine");
-    d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
-    std::string error;
-    EXPECT_FALSE(device_->newRenderPipelineState(d, &error));
-    EXPECT_EQ(error.rfind("vertexShaderBroken does not compile: ", 0), 0u) << error;
-    EXPECT_NE(error.find("undeclaredThing"), std::string::npos) << error;
+// GLSL that does not compile or link still gives a pipeline, as a precompiled library would have
+// failed at build time instead: its draws are skipped, and the compiler's log, naming the
+// functions, is said once however many pipelines are made of them.
+TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
+    struct Case {
+        const char* fragment;
+        const char* source;
+        const char* log;
+    } cases[] = {
+        {"fragmentShaderBroken", "FRAGMENT_COLOR vec4 fragColor;\nvoid fragmentShaderBroken() { fragColor = undeclaredThing; }",
+         "fragmentShaderBroken does not compile: "},
+        {"fragmentShaderUnlinked",
+         "FRAGMENT_COLOR vec4 fragColor;\nlayout(location = 3) in vec4 neverWritten;\n"
+         "void fragmentShaderUnlinked() { fragColor = neverWritten; }",
+         "the program does not link: "},
+    };
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    auto quad = quadBuffer(0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        mtl::RenderPipelineDescriptor d = solidPipeline({})->descriptor();
+        d.fragmentFunction = device_->newLibraryWithSource(c.source)->newFunctionWithName(c.fragment);
+        ASSERT_TRUE(d.fragmentFunction);
+        ::testing::internal::CaptureStderr();
+        std::string error;
+        auto first = device_->newRenderPipelineState(d, &error);
+        auto second = device_->newRenderPipelineState(d, &error);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(said.rfind(std::string("mtl: the shader vertexShaderSolid and ") + c.fragment +
+                                 " does not build, its draws are skipped: " + c.log, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 1, 1}));
+        enc->setRenderPipelineState(second);
+        drawSolid(*enc, quad, {1, 0, 0, 1});
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+        EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{0, 0, 255, 255}), 0);  // nothing drawn
+    }
 }
 
 // Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with

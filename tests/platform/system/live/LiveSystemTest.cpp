@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -137,19 +138,20 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new BusEnvir
 
 // ---- D-Bus helpers for the mocks ----
 
-bool nameOwned(const QString& name) {
+// The helpers talk to the shared test bus unless given another connection.
+bool nameOwned(const QString& name, QDBusConnection bus = QDBusConnection::systemBus()) {
     QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                     "NameHasOwner");
     m << name;
-    QDBusMessage reply = QDBusConnection::systemBus().call(m, QDBus::Block, 1000);
+    QDBusMessage reply = bus.call(m, QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
 QDBusMessage callMock(const QString& service, const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& args = {}) {
+                      const QVariantList& args = {}, QDBusConnection bus = QDBusConnection::systemBus()) {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
-    return QDBusConnection::systemBus().call(m, QDBus::Block, 3000);
+    return bus.call(m, QDBus::Block, 3000);
 }
 
 void setProperty(const QString& service, const QString& path, const QString& interface, const QString& name, const QVariant& value) {
@@ -161,14 +163,15 @@ void setProperty(const QString& service, const QString& path, const QString& int
 // A dbusmock template process for the test's lifetime.
 class Mock {
 public:
-    Mock(const std::string& name, const std::string& busName, const std::string& parameters = "") {
+    Mock(const std::string& name, const std::string& busName, const std::string& parameters = "",
+         QDBusConnection bus = QDBusConnection::systemBus()) {
         std::vector<std::string> args = {PYTHON, "-m", "dbusmock", "--template", name};
         if (!parameters.empty()) {
             args.push_back("--parameters");
             args.push_back(parameters);
         }
         pid_ = spawn(args);
-        ready_ = waitFor([&] { return nameOwned(QString::fromStdString(busName)); }, 10000);
+        ready_ = waitFor([&] { return nameOwned(QString::fromStdString(busName), bus); }, 10000);
     }
     ~Mock() { stop(pid_); }
     bool ready() const { return ready_; }
@@ -362,6 +365,160 @@ TEST_F(LiveBusTest, ServicesAreAttachedWhenTheyAppearAndDetachedWhenTheyVanish) 
     EXPECT_TRUE(waitFor([&] { return wakes >= 2; }));
     waitFor([] { return false; }, 300);
     EXPECT_EQ(wakes, 2);
+}
+
+// The lock events of a system, in order.
+struct LockEvents {
+    explicit LockEvents(sys::System& system)
+        : locked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [this] { events.push_back("locked"); })),
+          unlocked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED,
+                                                          [this] { events.push_back("unlocked"); })) {}
+    std::vector<std::string> events;
+    rx::Cancellable locked, unlocked;
+};
+
+// A logind mock with the session c1, which this process then belongs to.
+bool addLogindSession(QDBusConnection bus = QDBusConnection::systemBus()) {
+    QDBusMessage session = callMock("org.freedesktop.login1", "/org/freedesktop/login1", MOCK, "AddSession",
+                                    {QString("c1"), QString("seat0"), uint(getuid()), QString("user"), true}, bus);
+    setenv("XDG_SESSION_ID", "c1", 1);
+    return session.type() == QDBusMessage::ReplyMessage;
+}
+
+void setLockedHint(bool locked, QDBusConnection bus = QDBusConnection::systemBus()) {
+    callMock("org.freedesktop.login1", "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session",
+             "SetLockedHint", {locked}, bus);
+}
+
+// A lock source that vanishes cannot unlock: left locked, the wallpaper would stay hidden for good.
+TEST_F(LiveBusTest, LogindVanishingWhileLockedUnlocks) {
+    std::optional<Mock> logind;
+    logind.emplace("logind", "org.freedesktop.login1");
+    ASSERT_TRUE(logind->ready());
+    ASSERT_TRUE(addLogindSession());
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    LockEvents lock(*system);
+    setLockedHint(true);
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
+    logind.reset();
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
+    EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
+    unsetenv("XDG_SESSION_ID");
+}
+
+// The same for the screen saver that said locked (its process ended: a crash while locked).
+TEST_F(LiveBusTest, TheScreenSaverThatLockedVanishingUnlocks) {
+    std::optional<Mock> saver;
+    saver.emplace("gnome_screensaver", "org.gnome.ScreenSaver");
+    ASSERT_TRUE(saver->ready());
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    LockEvents lock(*system);
+    callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true},
+             QDBusConnection::sessionBus());
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
+    saver.reset();
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
+    EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
+}
+
+// A bus daemon of its own at a fixed address, which the test stops and starts again there.
+class RestartableBus {
+public:
+    RestartableBus() : folder_(std::filesystem::temp_directory_path() / ("live-bus-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(folder_);
+        address_ = "unix:path=" + (folder_ / "bus").string();
+    }
+    ~RestartableBus() {
+        stopDaemon();
+        std::filesystem::remove_all(folder_);
+    }
+    // Starts the daemon; the connection the test itself uses on it.
+    std::optional<QDBusConnection> start() {
+        std::filesystem::remove(folder_ / "bus");
+        pid_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
+        if (!waitFor([&] { return std::filesystem::exists(folder_ / "bus"); }, 10000)) return std::nullopt;
+        const QString name = QString("restartable-") + QString::number(++starts_);
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address_), name);
+        if (!bus.isConnected()) return std::nullopt;
+        return bus;
+    }
+    void stopDaemon() {
+        stop(pid_);
+        pid_ = -1;
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string address_;
+    pid_t pid_ = -1;
+    int starts_ = 0;
+};
+
+// The connections of this process on the bus.
+int connectionsOfThisProcess(QDBusConnection bus) {
+    QDBusMessage list = callMock("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", {}, bus);
+    int count = 0;
+    for (const QString& name : list.arguments().value(0).toStringList()) {
+        if (!name.startsWith(':')) continue;
+        QDBusMessage pid = callMock("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetConnectionUnixProcessID", {name}, bus);
+        if (pid.arguments().value(0).toUInt() == static_cast<uint>(getpid())) ++count;
+    }
+    return count;
+}
+
+// The buses restart under the running system (one daemon serves as both, as in the other tests):
+// the lock the gone logind held is undone, and both buses are followed again once they are back,
+// for the lock and for the power source.
+TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
+    RestartableBus daemon;
+    const std::string sharedSystem = getenv("DBUS_SYSTEM_BUS_ADDRESS"), sharedSession = getenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", daemon.address().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", daemon.address().c_str(), 1);
+    {
+        std::optional<QDBusConnection> bus = daemon.start();
+        ASSERT_TRUE(bus);
+        std::optional<Mock> logind;
+        logind.emplace("logind", "org.freedesktop.login1", "", *bus);
+        ASSERT_TRUE(logind->ready());
+        ASSERT_TRUE(addLogindSession(*bus));
+        std::unique_ptr<sys::System> system = sys::live::createSystem();
+        LockEvents lock(*system);
+        setLockedHint(true, *bus);
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
+
+        daemon.stopDaemon();
+        logind.reset();
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000)) << "the gone system bus keeps the screen locked";
+
+        bus = daemon.start();
+        ASSERT_TRUE(bus);
+        // The session and the system bus link of the watcher, and the test's own connection.
+        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10000)) << "not connected again";
+        waitFor([] { return false; }, 300);  // the matches reach the daemon
+        Mock saver("gnome_screensaver", "org.gnome.ScreenSaver", "", *bus);
+        ASSERT_TRUE(saver.ready());
+        for (bool active : {true, false}) {
+            callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {active}, *bus);
+        }
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 4; })) << "the session bus is not followed again";
+        logind.emplace("logind", "org.freedesktop.login1", "", *bus);
+        ASSERT_TRUE(logind->ready());
+        ASSERT_TRUE(addLogindSession(*bus));
+        waitFor([] { return false; }, 300);  // the owner change reaches the watcher
+        setLockedHint(true, *bus);
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 5; })) << "the system bus is not followed again";
+        Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})", *bus);
+        ASSERT_TRUE(upower.ready());
+        callMock(UPOWER, UPOWER_PATH, MOCK, "AddDischargingBattery", {QString("bat0"), QString("Battery"), 58.0, qlonglong(3600)}, *bus);
+        EXPECT_TRUE(waitFor([&] { return system->powerSources().providingPowerSourceType() == sys::BATTERY_POWER; }))
+            << "UPower on the bus that came back is not followed";
+        EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked", "locked", "unlocked", "locked"}));
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", sharedSystem.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", sharedSession.c_str(), 1);
+    unsetenv("XDG_SESSION_ID");
 }
 
 // ---- no D-Bus needed ----
