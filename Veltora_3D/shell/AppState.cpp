@@ -31,9 +31,11 @@ const std::string& appName() {
     return name;
 }
 
+// Never destroyed: an exit() from a library must not take the state down after the layers it uses
+// (or GL objects without their context); main lets it go in order.
 std::shared_ptr<AppState>& sharedSlot() {
-    static std::shared_ptr<AppState> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<AppState>;
+    return *instance;
 }
 
 // Runs `handler` on the live instance on the main thread: at once when already there, else queued.

@@ -1,0 +1,143 @@
+#include "platform/appkit/live/DisplayLoss.h"
+
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/system/ProcessEnd.h"
+
+namespace appkit::live {
+namespace {
+
+struct Held {
+    QtMsgType type;
+    std::string category;
+    QString message;
+};
+
+// Never destroyed: Qt may report from its own static destructors.
+struct HandlerState {
+    std::mutex mutex;
+    std::string program;
+    QtMessageHandler previous = nullptr;
+    bool starting = false;
+    std::vector<Held> held;
+};
+HandlerState& state() {
+    static auto* s = new HandlerState;
+    return *s;
+}
+
+std::string environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::atomic<xcb_connection_t*> watchedConnection{nullptr};
+const char* xLossLine = nullptr;
+struct sigaction previousSegv{};
+
+void onSegv(int, siginfo_t*, void*) {
+    xcb_connection_t* connection = watchedConnection.load();
+    if (connection && xcb_connection_has_error(connection)) {
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, xLossLine, std::strlen(xLossLine));
+        sys::endAbruptlyInSignalHandler(1);
+    }
+    // Not the display's loss: the fault happens again under the handler that was there before.
+    ::sigaction(SIGSEGV, &previousSegv, nullptr);
+}
+
+void watchXConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const char* display = std::getenv("DISPLAY");
+    if (!x11 || !x11->connection() || !display) return;
+    xLossLine = ::strdup(displayLossLine(state().program, display).c_str());
+    watchedConnection.store(x11->connection());
+    struct sigaction action{};
+    action.sa_sigaction = onSegv;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, &previousSegv);
+}
+
+[[noreturn]] void displayLost(const std::string& display) {
+    std::fputs(displayLossLine(state().program, display).c_str(), stderr);
+    sys::endAbruptly(1);
+}
+
+void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
+    QMessageLogContext context(nullptr, 0, nullptr, category);
+    if (previous) previous(type, context, message);
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    HandlerState& s = state();
+    // Whatever Qt says once the X connection has broken comes of the loss (a GL integration that
+    // fails to start, the broken connection itself).
+    xcb_connection_t* connection = watchedConnection.load();
+    if (message.startsWith(QLatin1String("The X11 connection broke")) || (connection && xcb_connection_has_error(connection))) {
+        displayLost(environment("DISPLAY", ":0"));
+    }
+    if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+        displayLost(environment("WAYLAND_DISPLAY", "wayland-0"));
+    }
+    std::unique_lock lock(s.mutex);
+    if (s.starting) {
+        if (type != QtFatalMsg) {
+            s.held.push_back({type, context.category ? context.category : "", message});
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display && !xServerAnswers(display)) displayLost(display);
+        for (const Held& h : s.held) pass(s.previous, h.type, h.category.c_str(), h.message);
+        s.held.clear();
+    }
+    QtMessageHandler previous = s.previous;
+    lock.unlock();
+    if (previous) previous(type, context, message);
+}
+
+}  // namespace
+
+std::string displayLossLine(const std::string& program, const std::string& display) {
+    return program + ": the display " + display + " went away (the session ended)\n";
+}
+
+void endOnDisplayLoss(std::string program) {
+    HandlerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.program = std::move(program);
+    QtMessageHandler previous = qInstallMessageHandler(onMessage);
+    if (previous != onMessage) s.previous = previous;
+}
+
+ApplicationStart::ApplicationStart() {
+    std::lock_guard lock(state().mutex);
+    state().starting = true;
+}
+
+ApplicationStart::~ApplicationStart() {
+    HandlerState& s = state();
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(s.mutex);
+        s.starting = false;
+        held.swap(s.held);
+    }
+    for (const Held& h : held) pass(s.previous, h.type, h.category.c_str(), h.message);
+    watchXConnection();
+}
+
+}  // namespace appkit::live

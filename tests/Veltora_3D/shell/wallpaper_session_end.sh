@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The end of an X session under the running wallpaper: the X server killed under it, under a
+# window manager (jwm, openbox) once it runs, and at moments of its start (before, while and after
+# its application object is made). Each time it ends with status 1 and one line on standard error
+# naming the display, with no crash, no sanitizer report and no core file. Exits 77 (skipped)
+# without Xvfb or either manager; every wait is bounded.
+set -u
+app=$(realpath "$1")
+here=$(realpath "$(dirname "$0")")
+# shellcheck source=../../platform/appkit/x11_session.sh
+. "$here/../../platform/appkit/x11_session.sh"
+. "$here/private_session.sh"
+trap 'session_cleanup; x11_cleanup' EXIT
+managers=()
+for manager in jwm openbox; do command -v "$manager" >/dev/null && managers+=("$manager"); done
+[ ${#managers[@]} -gt 0 ] || x11_skip "neither jwm nor openbox is installed"
+cd "$x11_work" || exit 1
+ulimit -c unlimited 2>/dev/null
+# What a start may say whatever happens next; the session's end adds one line to it.
+notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
+
+fail=0
+# ends MANAGER WHEN: WHEN is "running" (its frame rate printed) or seconds after its code began.
+ends() {
+  local manager=$1 when=$2 out=$x11_work/out-$1-$2 err=$x11_work/err-$1-$2
+  x11_start_xvfb 1024x768
+  local server=${x11_pids[-1]}
+  x11_start_wm "$manager" || { fail=1; return; }
+  start_app "$DISPLAY" "$out" "$err" "$app"
+  if [ "$when" = running ]; then
+    for _ in $(seq 900); do grep -q '^updateFps ' "$out" && break; kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    grep -q '^updateFps ' "$out" || { echo "FAIL: under $manager the wallpaper did not start"; cat "$err"; fail=1; return; }
+  else
+    wait_caught "$app_pid" 15 || { echo "FAIL: the wallpaper never caught SIGTERM"; fail=1; return; }
+    sleep "$when"
+  fi
+  local before
+  before=$(wc -l <"$err")
+  kill -9 "$server"
+  wait "$server" 2>/dev/null
+  wait_exit "$app_pid" 30
+  local said
+  said=$(tail -n +"$((before + 1))" "$err" | grep -Ev "$notes")
+  local case="the X server killed under $manager ($when)"
+  if [ "$status" != 1 ] || [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -q "'\?$DISPLAY'\? " <<<"$said" ||
+     grep -q 'Sanitizer\|runtime error' "$err" || compgen -G "$x11_work/core*" >/dev/null; then
+    echo "FAIL: $case: status '$status', said:"; printf '%s\n' "$said"
+    [ "$status" = "still running" ] && kill -9 "$app_pid" 2>/dev/null
+    rm -f "$x11_work"/core*
+    fail=1
+  else
+    echo "ok: $case: status 1, $said"
+  fi
+  kill "${x11_pids[-1]}" 2>/dev/null  # the manager
+}
+
+for manager in "${managers[@]}"; do ends "$manager" running; done
+for when in 0.05 0.3 0.6 1 1.5; do ends "${managers[0]}" "$when"; done
+[ $fail -eq 0 ] && echo "wallpaper session end: passed"
+exit $fail
