@@ -145,10 +145,7 @@ InstanceClaim InstanceClaim::claim(const std::string& applicationId, const Insta
     } else {
         problems.push_back("XDG_RUNTIME_DIR names no folder");
     }
-    const bool ownTemporary = !temporaryFolder.empty() && temporaryFolder.front() == '/' &&
-                              withoutTrailingSlashes(temporaryFolder) != "/tmp";
-    if (!placed && ownTemporary) placed = tryPrivate(temporaryFolder);
-    if (!placed) placed = tryPrivate("/tmp");
+    if (!placed) placed = tryPrivate(!temporaryFolder.empty() && temporaryFolder.front() == '/' ? temporaryFolder : "/tmp");
     if (!placed) {
         for (const std::string& problem : problems) claim.error_ += (claim.error_.empty() ? "" : "; ") + problem;
         claim.socketPath_.clear();

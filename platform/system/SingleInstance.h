@@ -36,8 +36,8 @@ public:
         heldElsewhere,  // another process is: hand over to it at socketPath
         unavailable,    // no folder can hold the lock; error says why
     };
-    // Tries the runtime folder, then the private folder under `temporaryFolder` ($TMPDIR), then
-    // under /tmp.
+    // Tries the runtime folder, then the private folder under `temporaryFolder` ($TMPDIR; /tmp
+    // when that is not an absolute path).
     static InstanceClaim claim(const std::string& applicationId, const InstanceKey& key,
                                const std::string& temporaryFolder);
     InstanceClaim(InstanceClaim&& other) noexcept;
