@@ -161,12 +161,15 @@ void AppState::setupObservers() {
     cancellables.insert(changes(Keys::sceneVignette, true).sink(sceneAgain));
     cancellables.insert(changes(Keys::sceneSpeed, true).sink(sceneAgain));
     cancellables.insert(changes(Keys::sceneBatteryLevel, true).sink(on([](AppState& s) { s.updateBatteryLevel(getBatteryLevel()); })));
+    // The clock takes all five keys at each change: applied once now, not once per key (a long
+    // font name would be copied through the clock's properties five times over).
     auto clockAgain = on([](AppState& s) { s.applyClockSettings(); });
-    cancellables.insert(changes(Keys::clockFont, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockFormat, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockEnabled, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockOpacity, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockSize, true).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockFont, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockFormat, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockEnabled, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockOpacity, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockSize, false).sink(clockAgain));
+    applyClockSettings();
     cancellables.insert(QKEvents::deviceDidWake().sink(on([](AppState& s) { s.onDeviceDidWake(); })));
     cancellables.insert(QKEvents::screenLocked().sink(on([](AppState& s, bool locked) { s.onScreenLockChange(locked); })));
     cancellables.insert(changes(Keys::hideMenuBarIcon, true).sink(on([](AppState& s) { s.showStatusItemTemporarily(); })));
