@@ -1,12 +1,46 @@
 #!/usr/bin/env bash
 # The end of an X session under the running wallpaper: the X server killed under it, under a
 # window manager (jwm, openbox) once it runs, and at moments of its start (before, while and after
-# its application object is made). Each time it ends with status 1 and one line on standard error
+# its application object is made); run through sway_run.sh with XWayland, the compositor ending
+# under it while Qt is on XWayland. Each time it ends with status 1 and one line on standard error
 # naming the display, with no crash, no sanitizer report and no core file. Exits 77 (skipped)
 # without Xvfb or either manager; every wait is bounded.
 set -u
 app=$(realpath "$1")
 here=$(realpath "$(dirname "$0")")
+# What a start may say whatever happens next; the session's end adds one line to it.
+notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
+
+# judge CASE ERR BEFORE: status 1 and one line naming $DISPLAY after the first BEFORE lines of ERR.
+judge() {
+  local said
+  said=$(tail -n +"$(($3 + 1))" "$2" | grep -Ev "$notes")
+  if [ "$status" != 1 ] || [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -q "'\?$DISPLAY'\? " <<<"$said" ||
+     grep -q 'Sanitizer\|runtime error' "$2" || compgen -G "$PWD/core*" >/dev/null; then
+    echo "FAIL: $1: status '$status', said:"; printf '%s\n' "$said"
+    rm -f "$PWD"/core*
+    return 1
+  fi
+  echo "ok: $1: status 1, $said"
+}
+
+if [ -n "${SWAYSOCK:-}" ]; then
+  [ -n "${DISPLAY:-}" ] || { echo "skipped: sway runs no XWayland"; exit 77; }
+  cd "$TMPDIR" || exit 1
+  ulimit -c unlimited 2>/dev/null
+  mkdir -p config
+  QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$PWD/config "$app" >out 2>err &
+  pid=$!
+  for _ in $(seq 900); do grep -q '^updateFps ' out && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  grep -q '^updateFps ' out || { echo "FAIL: the wallpaper did not start on XWayland"; cat err; kill -9 "$pid"; exit 1; }
+  before=$(wc -l <err)
+  swaymsg exit >/dev/null 2>&1
+  status="still running"
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; status=$?; break; }; sleep 0.1; done
+  [ "$status" = "still running" ] && kill -9 "$pid"
+  judge "the compositor ended under it on XWayland" err "$before" && echo "wallpaper session end: passed"
+  exit
+fi
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
 . "$here/private_session.sh"
@@ -16,8 +50,6 @@ for manager in jwm openbox; do command -v "$manager" >/dev/null && managers+=("$
 [ ${#managers[@]} -gt 0 ] || x11_skip "neither jwm nor openbox is installed"
 cd "$x11_work" || exit 1
 ulimit -c unlimited 2>/dev/null
-# What a start may say whatever happens next; the session's end adds one line to it.
-notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
 
 fail=0
 # ends MANAGER WHEN: WHEN is "running" (its frame rate printed) or seconds after its code began.
@@ -39,18 +71,8 @@ ends() {
   kill -9 "$server"
   wait "$server" 2>/dev/null
   wait_exit "$app_pid" 30
-  local said
-  said=$(tail -n +"$((before + 1))" "$err" | grep -Ev "$notes")
-  local case="the X server killed under $manager ($when)"
-  if [ "$status" != 1 ] || [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -q "'\?$DISPLAY'\? " <<<"$said" ||
-     grep -q 'Sanitizer\|runtime error' "$err" || compgen -G "$x11_work/core*" >/dev/null; then
-    echo "FAIL: $case: status '$status', said:"; printf '%s\n' "$said"
-    [ "$status" = "still running" ] && kill -9 "$app_pid" 2>/dev/null
-    rm -f "$x11_work"/core*
-    fail=1
-  else
-    echo "ok: $case: status 1, $said"
-  fi
+  judge "the X server killed under $manager ($when)" "$err" "$before" || fail=1
+  [ "$status" = "still running" ] && kill -9 "$app_pid" 2>/dev/null
   kill "${x11_pids[-1]}" 2>/dev/null  # the manager
 }
 
