@@ -133,7 +133,7 @@ bool handedToRunningInstance(const QString& name) {
 // become the instance when it ended first. Empty when this start is the instance.
 std::optional<int> handOverUnlessInstance(sys::InstanceClaim& claim) {
     if (claim.state() == sys::InstanceClaim::State::unavailable) {
-        std::fprintf(stderr, "veltora-wallpaper: cannot tell whether it already runs: %s\n", claim.error().c_str());
+        std::fprintf(stderr, "veltora-wallpaper: no folder can hold the lock that keeps one wallpaper per display: %s\n", claim.error().c_str());
         return 1;
     }
     const QString name = QString::fromStdString(claim.socketPath());
@@ -363,6 +363,7 @@ int main(int argc, char** argv) {
 
     appMain.launch();
     const int status = QApplication::exec();
+    sys::takeQuitRequest();  // the teardown below is the orderly end a signal would ask for
     releaseRenderer();
     // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();

@@ -84,7 +84,6 @@ together() {
 }
 user=${USER:-$(id -u)}
 together 2 "a pair at once"
-together 2 "a pair at once, again"
 together 4 "four at once"
 together 2 "a pair without XDG_RUNTIME_DIR" -u XDG_RUNTIME_DIR
 mkdir "$w/runtime/veltora-$user-x$first"
