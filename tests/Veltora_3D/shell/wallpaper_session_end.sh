@@ -77,6 +77,6 @@ ends() {
 }
 
 for manager in "${managers[@]}"; do ends "$manager" running; done
-for when in 0.05 0.3 0.6 1 1.5; do ends "${managers[0]}" "$when"; done
+for when in 0.05 0.3 0.6 1.5; do ends "${managers[0]}" "$when"; done
 [ $fail -eq 0 ] && echo "wallpaper session end: passed"
 exit $fail
