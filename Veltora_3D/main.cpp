@@ -40,6 +40,7 @@
 #include "platform/appkit/live/DisplayLoss.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/defaults/live/JsonFileDomain.h"
+#include "platform/mtk/live/CompositorLoss.h"
 #include "platform/mtk/live/LiveMTKView.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
@@ -263,6 +264,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     appkit::live::endOnDisplayLoss("veltora-wallpaper");
+    mtk::live::setCompositorLossHandler([] {
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        appkit::live::displayWentAway(display && *display ? display : "wayland-0");
+    });
     std::optional<appkit::live::ApplicationStart> starting(std::in_place);
     QApplication application(argc, argv);
     starting.reset();

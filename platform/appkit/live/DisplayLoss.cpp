@@ -72,10 +72,6 @@ void watchXConnection() {
     ::sigaction(SIGSEGV, &action, &previousSegv);
 }
 
-[[noreturn]] void displayLost(const std::string& display) {
-    std::fputs(displayLossLine(state().program, display).c_str(), stderr);
-    sys::endAbruptly(1);
-}
 
 void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
     QMessageLogContext context(nullptr, 0, nullptr, category);
@@ -88,10 +84,10 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     // fails to start, the broken connection itself).
     xcb_connection_t* connection = watchedConnection.load();
     if (message.startsWith(QLatin1String("The X11 connection broke")) || (connection && xcb_connection_has_error(connection))) {
-        displayLost(environment("DISPLAY", ":0"));
+        displayWentAway(environment("DISPLAY", ":0"));
     }
     if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
-        displayLost(environment("WAYLAND_DISPLAY", "wayland-0"));
+        displayWentAway(environment("WAYLAND_DISPLAY", "wayland-0"));
     }
     std::unique_lock lock(s.mutex);
     if (s.starting) {
@@ -100,7 +96,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
             return;
         }
         const char* display = std::getenv("DISPLAY");
-        if (display && *display && !xServerAnswers(display)) displayLost(display);
+        if (display && *display && !xServerAnswers(display)) displayWentAway(display);
         for (const Held& h : s.held) pass(s.previous, h.type, h.category.c_str(), h.message);
         s.held.clear();
     }
@@ -110,6 +106,11 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 }
 
 }  // namespace
+
+void displayWentAway(const std::string& display) {
+    std::fputs(displayLossLine(state().program, display).c_str(), stderr);
+    sys::endAbruptly(1);
+}
 
 std::string displayLossLine(const std::string& program, const std::string& display) {
     return program + ": the display " + display + " went away (the session ended)\n";

@@ -27,7 +27,10 @@ public:
     ApplicationStart& operator=(const ApplicationStart&) = delete;
 };
 
-// The line said when `display` (a DISPLAY or WAYLAND_DISPLAY value) went away.
+// Says that `display` (a DISPLAY or WAYLAND_DISPLAY value) went away and ends the process, status 1.
+[[noreturn]] void displayWentAway(const std::string& display);
+
+// The line said when `display` went away.
 std::string displayLossLine(const std::string& program, const std::string& display);
 
 }  // namespace appkit::live

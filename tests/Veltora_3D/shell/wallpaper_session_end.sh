@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The end of an X session under the running wallpaper: the X server killed under it, under a
 # window manager (jwm, openbox) once it runs, and at moments of its start (before, while and after
-# its application object is made); run through sway_run.sh with XWayland, the compositor ending
-# under it while Qt is on XWayland. Each time it ends with status 1 and one line on standard error
+# its application object is made); run through sway_run.sh, the compositor ending under it (with
+# SWAY_XWAYLAND=1 while Qt is on its XWayland, else on Wayland itself). Each time it ends with status 1 and one line on standard error
 # naming the display, with no crash, no sanitizer report and no core file. Exits 77 (skipped)
 # without Xvfb or either manager; every wait is bounded.
 set -u
@@ -11,11 +11,14 @@ here=$(realpath "$(dirname "$0")")
 # What a start may say whatever happens next; the session's end adds one line to it.
 notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
 
-# judge CASE ERR BEFORE: status 1 and one line naming $DISPLAY after the first BEFORE lines of ERR.
+# judge CASE ERR BEFORE [DISPLAY...]: status 1 and one line naming the display (one of them;
+# $DISPLAY) after the first BEFORE lines of ERR.
 judge() {
-  local said
+  local said displays=("${@:4}") d names=()
+  [ ${#displays[@]} -gt 0 ] || displays=("$DISPLAY")
+  for d in "${displays[@]}"; do names+=(-e "$d"); done
   said=$(tail -n +"$(($3 + 1))" "$2" | grep -Ev "$notes")
-  if [ "$status" != 1 ] || [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -q "'\?$DISPLAY'\? " <<<"$said" ||
+  if [ "$status" != 1 ] || [ "$(printf '%s\n' "$said" | grep -c .)" != 1 ] || ! grep -qF "${names[@]}" <<<"$said" ||
      grep -q 'Sanitizer\|runtime error' "$2" || compgen -G "$PWD/core*" >/dev/null; then
     echo "FAIL: $1: status '$status', said:"; printf '%s\n' "$said"
     rm -f "$PWD"/core*
@@ -25,20 +28,25 @@ judge() {
 }
 
 if [ -n "${SWAYSOCK:-}" ]; then
-  [ -n "${DISPLAY:-}" ] || { echo "skipped: sway runs no XWayland"; exit 77; }
   cd "$TMPDIR" || exit 1
   ulimit -c unlimited 2>/dev/null
   mkdir -p config
-  QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$PWD/config "$app" >out 2>err &
+  # On XWayland the X display and the compositor go together: the line names either.
+  if [ -n "${DISPLAY:-}" ]; then
+    platform=xcb displays=("$DISPLAY" "$WAYLAND_DISPLAY") on=XWayland
+  else
+    platform=wayland displays=("$WAYLAND_DISPLAY") on=Wayland
+  fi
+  QT_QPA_PLATFORM=$platform XDG_CONFIG_HOME=$PWD/config "$app" >out 2>err &
   pid=$!
   for _ in $(seq 900); do grep -q '^updateFps ' out && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  grep -q '^updateFps ' out || { echo "FAIL: the wallpaper did not start on XWayland"; cat err; kill -9 "$pid"; exit 1; }
+  grep -q '^updateFps ' out || { echo "FAIL: the wallpaper did not start on $on"; cat err; kill -9 "$pid"; exit 1; }
   before=$(wc -l <err)
   swaymsg exit >/dev/null 2>&1
   status="still running"
   for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; status=$?; break; }; sleep 0.1; done
   [ "$status" = "still running" ] && kill -9 "$pid"
-  judge "the compositor ended under it on XWayland" err "$before" && echo "wallpaper session end: passed"
+  judge "the compositor ended under it on $on" err "$before" "${displays[@]}" && echo "wallpaper session end: passed"
   exit
 fi
 # shellcheck source=../../platform/appkit/x11_session.sh
