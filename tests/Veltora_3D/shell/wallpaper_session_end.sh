@@ -63,6 +63,7 @@ fail=0
 # ends MANAGER WHEN: WHEN is "running" (its frame rate printed) or seconds after its code began.
 ends() {
   local manager=$1 when=$2 out=$x11_work/out-$1-$2 err=$x11_work/err-$1-$2
+  rm -f "$x11_work/display"  # so the new server's number is read, not the last one's
   x11_start_xvfb 1024x768
   local server=${x11_pids[-1]}
   x11_start_wm "$manager" || { fail=1; return; }
