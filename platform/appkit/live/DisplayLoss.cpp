@@ -72,7 +72,6 @@ void watchXConnection() {
     ::sigaction(SIGSEGV, &action, &previousSegv);
 }
 
-
 void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
     QMessageLogContext context(nullptr, 0, nullptr, category);
     if (previous) previous(type, context, message);
