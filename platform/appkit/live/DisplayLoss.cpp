@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,11 +49,24 @@ std::string environment(const char* name, const char* fallback) {
 
 std::atomic<xcb_connection_t*> watchedConnection{nullptr};
 const char* xLossLine = nullptr;
+sockaddr_un xSocket{};  // a local server's socket; an empty path for another host's
 struct sigaction previousSegv{};
 
-void onSegv(int, siginfo_t*, void*) {
+// Whether the X server went away, as far as a signal handler can tell: the connection says it
+// broke, or the local server's socket takes no connection.
+bool xServerGone() {
     xcb_connection_t* connection = watchedConnection.load();
-    if (connection && xcb_connection_has_error(connection)) {
+    if (connection && xcb_connection_has_error(connection)) return true;
+    if (xSocket.sun_path[0] == '\0') return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&xSocket), sizeof xSocket) != 0;
+    ::close(fd);
+    return refused;
+}
+
+void onSegv(int, siginfo_t*, void*) {
+    if (xServerGone()) {
         [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, xLossLine, std::strlen(xLossLine));
         sys::endAbruptlyInSignalHandler(1);
     }
@@ -59,17 +74,24 @@ void onSegv(int, siginfo_t*, void*) {
     ::sigaction(SIGSEGV, &previousSegv, nullptr);
 }
 
-void watchXConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+// From the start of the toolkit's application object on, for a DISPLAY of the form ":N[.S]".
+void catchFaultsOfXLoss() {
     const char* display = std::getenv("DISPLAY");
-    if (!x11 || !x11->connection() || !display) return;
+    if (!display || display[0] != ':' || xLossLine) return;
     xLossLine = ::strdup(displayLossLine(state().program, display).c_str());
-    watchedConnection.store(x11->connection());
+    const std::string number(display + 1, std::strcspn(display + 1, "."));
+    std::snprintf(xSocket.sun_path, sizeof xSocket.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
+    xSocket.sun_family = AF_UNIX;
     struct sigaction action{};
     action.sa_sigaction = onSegv;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGSEGV, &action, &previousSegv);
+}
+
+void watchXConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11) watchedConnection.store(x11->connection());
 }
 
 void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
@@ -126,6 +148,7 @@ void endOnDisplayLoss(std::string program) {
 ApplicationStart::ApplicationStart() {
     std::lock_guard lock(state().mutex);
     state().starting = true;
+    catchFaultsOfXLoss();
 }
 
 ApplicationStart::~ApplicationStart() {

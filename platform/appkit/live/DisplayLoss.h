@@ -6,8 +6,9 @@
 // plugins tell of a broken connection only by a warning just before they call exit() (or, while
 // the application object is made, a fatal stop); a message handler takes that as the sign, so
 // none of Qt's exit paths runs static destructors or aborts. The GL driver's X11 code may crash on
-// the replies a broken connection gives (while a window is made): a segmentation fault while the
-// X connection has broken is the display's loss too; any other goes to the handler before ours.
+// the replies a broken connection gives (as may Qt's while it connects): a segmentation fault
+// while the X connection has broken, or the local X server takes no connection, is the display's
+// loss too; any other goes again to the handler that was there before.
 
 #include <string>
 
@@ -18,7 +19,7 @@ void endOnDisplayLoss(std::string program);
 
 // While the toolkit's application object is made: Qt's messages wait, and a fatal stop when the
 // X display no longer answers is the display's loss; at the scope's end the messages are passed on
-// and the X connection, if any, is watched.
+// and the X connection, if any, is watched. Faults are caught from the scope's start.
 class ApplicationStart {
 public:
     ApplicationStart();
