@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -53,10 +54,14 @@ sockaddr_un xSocket{};  // a local server's socket; an empty path for another ho
 struct sigaction previousSegv{};
 
 // Whether the X server went away, as far as a signal handler can tell: the connection says it
-// broke, or the local server's socket takes no connection.
+// broke or its socket was closed by the server; before there is one, the local server's socket
+// takes no connection (another server may have its number by now once there is a connection).
 bool xServerGone() {
-    xcb_connection_t* connection = watchedConnection.load();
-    if (connection && xcb_connection_has_error(connection)) return true;
+    if (xcb_connection_t* connection = watchedConnection.load()) {
+        if (xcb_connection_has_error(connection)) return true;
+        pollfd socket{xcb_get_file_descriptor(connection), POLLRDHUP, 0};
+        return ::poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
     if (xSocket.sun_path[0] == '\0') return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
