@@ -3,7 +3,8 @@
 // Decisions: the About scene is an appkit window with the identifier "about" whose content is the
 // About widget, so the status menu and the delegate find it as they find any window; a second
 // launch while one runs does not start a second wallpaper: it asks the running one to show its
-// status item (the reopen event) over a local socket and exits.
+// status item (the reopen event) over a local socket and exits; every way out of the process
+// (Quit, a signal, the display's loss) leaves the statics alone, so their order never matters.
 #include <QApplication>
 #include <QIcon>
 #include <QLocalServer>
@@ -13,20 +14,19 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QWidget>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/live/SettingsWidgets.h"
@@ -37,11 +37,14 @@
 #include "Veltora_3D/shell/MetalView.h"
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/DisplayLoss.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/defaults/live/JsonFileDomain.h"
+#include "platform/mtk/live/CompositorLoss.h"
 #include "platform/mtk/live/LiveMTKView.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
+#include "platform/system/ProcessEnd.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
@@ -104,38 +107,19 @@ QIcon bundleApplicationIcon(const std::filesystem::path& bundleRoot) {
     return icon;
 }
 
-// SIGTERM and SIGINT end the event loop like "Quit": the handler only writes to a pipe, which the
-// main thread reads. The handler is in place before main runs, so a signal at any moment of the
-// start waits in the pipe for the event loop instead of killing the process half made.
-int quitPipe[2] = {-1, -1};
-bool quitRequested = false;
-
-void onQuitSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(quitPipe[1], &byte, 1);
-}
-
-const bool quitSignalsCaught = [] {
-    if (::pipe2(quitPipe, O_CLOEXEC) != 0) return false;
-    std::signal(SIGTERM, onQuitSignal);
-    std::signal(SIGINT, onQuitSignal);
-    return true;
-}();
-
+// SIGTERM, SIGINT and SIGHUP end the event loop like "Quit" (sys/ProcessEnd.h catches them before
+// main runs, and ends the process itself when the main thread is too busy starting to answer).
 void quitOnSignals(QObject* owner) {
-    if (!quitSignalsCaught) return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, owner);
+    if (!sys::quitSignalsCaught()) return;
+    auto* notifier = new QSocketNotifier(sys::quitSignalDescriptor(), QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char byte;
-        [[maybe_unused]] ssize_t read = ::read(quitPipe[0], &byte, 1);
+        sys::takeQuitRequest();
         // exit, as "Quit" does: quit() would close the windows first, taking the view's context.
-        // Before the event loop runs, exit does nothing: the flag keeps the loop from starting.
-        quitRequested = true;
         QCoreApplication::exit(0);
     });
 }
 
-// True when another instance took the reopen request; this one then ends.
+// True when the running instance took the reopen request; this one then ends.
 bool handedToRunningInstance(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
@@ -144,6 +128,29 @@ bool handedToRunningInstance(const QString& name) {
     socket.waitForBytesWritten(500);
     socket.disconnectFromServer();
     return true;
+}
+
+// Of simultaneous starts the lock's holder runs; the others hand over to it once it listens, or
+// become the instance when it ended first. Empty when this start is the instance.
+std::optional<int> handOverUnlessInstance(sys::InstanceClaim& claim) {
+    if (claim.state() == sys::InstanceClaim::State::unavailable) {
+        std::fprintf(stderr, "veltora-wallpaper: no folder can hold the lock that keeps one wallpaper per display: %s\n", claim.error().c_str());
+        return 1;
+    }
+    const QString name = QString::fromStdString(claim.socketPath());
+    for (int attempt = 0; attempt < 300 && claim.state() == sys::InstanceClaim::State::heldElsewhere; ++attempt) {
+        if (handedToRunningInstance(name)) {
+            std::fprintf(stderr, "%s is already running: %s\n", APPLICATION_NAME,
+                         QSystemTrayIcon::isSystemTrayAvailable() ? "its status item is shown for 5 seconds"
+                                                                  : "its Settings window opens (there is no system tray)");
+            return 0;
+        }
+        if (sys::quitWasRequested()) return 0;
+        if (!claim.retry()) QThread::msleep(50);
+    }
+    if (claim.state() == sys::InstanceClaim::State::owner) return std::nullopt;
+    std::fprintf(stderr, "veltora-wallpaper: another start holds %s.lock but does not answer\n", claim.socketPath().c_str());
+    return 1;
 }
 
 // The desktop window's place on a Wayland background layer is the scene's view's own surface.
@@ -256,21 +263,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltora-wallpaper: %s\n", why->c_str());
         return 1;
     }
+    appkit::live::endOnDisplayLoss("veltora-wallpaper");
+    mtk::live::setCompositorLossHandler([] {
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        appkit::live::displayWentAway(display && *display ? display : "wayland-0");
+    });
+    std::optional<appkit::live::ApplicationStart> starting(std::in_place);
     QApplication application(argc, argv);
+    starting.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(APPLICATION_NAME);
     QGuiApplication::setDesktopFileName(APPLICATION_ID);  // the launcher and icon share the id
     quitOnSignals(&application);
 
     // One wallpaper per user and display: another X session, or a test on a private server, runs its own.
-    const QString instanceName = QString::fromStdString(sys::singleInstanceSocketName(
-        APPLICATION_ID, sys::instanceKeyFromEnvironment(QGuiApplication::platformName().startsWith("wayland"))));
-    if (handedToRunningInstance(instanceName)) {
-        std::fprintf(stderr, "%s is already running: %s\n", APPLICATION_NAME,
-                     QSystemTrayIcon::isSystemTrayAvailable() ? "its status item is shown for 5 seconds"
-                                                              : "its Settings window opens (there is no system tray)");
-        return 0;
-    }
+    const char* temporaryFolder = std::getenv("TMPDIR");
+    sys::InstanceClaim instance = sys::InstanceClaim::claim(
+        APPLICATION_ID, sys::instanceKeyFromEnvironment(QGuiApplication::platformName().startsWith("wayland")),
+        temporaryFolder ? temporaryFolder : "");
+    if (std::optional<int> status = handOverUnlessInstance(instance)) return *status;
+    // Listening at once: a start from now on hands over, and its request waits for the event loop.
+    const QString instanceName = QString::fromStdString(instance.socketPath());
+    QLocalServer reopenServer;
+    sys::removeAtAbruptEnd(instance.socketPath(), [&] {
+        QLocalServer::removeServer(instanceName);  // a socket left by an instance that ended abruptly
+        if (!reopenServer.listen(instanceName)) {
+            std::fprintf(stderr, "A second launch cannot reach this one: %s\n", reopenServer.errorString().toLocal8Bit().constData());
+        }
+    });
 
     app::BundleResources::setRoot(bundleRoot);
     QApplication::setWindowIcon(bundleApplicationIcon(bundleRoot));
@@ -331,17 +351,12 @@ int main(int argc, char** argv) {
     app::AppMain appMain({[&bundle](app::AppState&) { return makeAboutWindow(bundle); },
                           [&settingsWindows](app::AppState&) { settingsWindows.showSettings(); }});
 
-    QLocalServer reopenServer;
-    QLocalServer::removeServer(instanceName);
     QObject::connect(&reopenServer, &QLocalServer::newConnection, [&] {
         while (QLocalSocket* socket = reopenServer.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             appMain.appDelegate.applicationShouldHandleReopen(false);
         }
     });
-    if (!reopenServer.listen(instanceName)) {
-        std::fprintf(stderr, "A second launch cannot reach this one: %s\n", reopenServer.errorString().toLocal8Bit().constData());
-    }
 
     // The renderer goes first, while the view's window and context still exist.
     const auto releaseRenderer = [] {
@@ -355,7 +370,8 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, releaseRenderer);
 
     appMain.launch();
-    const int status = quitRequested ? 0 : QApplication::exec();
+    const int status = QApplication::exec();
+    sys::takeQuitRequest();  // the teardown below is the orderly end a signal would ask for
     releaseRenderer();
     // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();
@@ -363,5 +379,6 @@ int main(int argc, char** argv) {
     appkit::live::setBackgroundSurfaceHost(nullptr);
     appkit::installBackend(nullptr);
     sys::install(nullptr);
+    sys::removeAtAbruptEnd({}, [&] { reopenServer.close(); });
     return status;
 }

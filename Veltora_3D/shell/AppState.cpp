@@ -31,9 +31,11 @@ const std::string& appName() {
     return name;
 }
 
+// Never destroyed: an exit() from a library must not take the state down after the layers it uses
+// (or GL objects without their context); main lets it go in order.
 std::shared_ptr<AppState>& sharedSlot() {
-    static std::shared_ptr<AppState> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<AppState>;
+    return *instance;
 }
 
 // Runs `handler` on the live instance on the main thread: at once when already there, else queued.
@@ -159,12 +161,15 @@ void AppState::setupObservers() {
     cancellables.insert(changes(Keys::sceneVignette, true).sink(sceneAgain));
     cancellables.insert(changes(Keys::sceneSpeed, true).sink(sceneAgain));
     cancellables.insert(changes(Keys::sceneBatteryLevel, true).sink(on([](AppState& s) { s.updateBatteryLevel(getBatteryLevel()); })));
+    // The clock takes all five keys at each change: applied once now, not once per key (a long
+    // font name would be copied through the clock's properties five times over).
     auto clockAgain = on([](AppState& s) { s.applyClockSettings(); });
-    cancellables.insert(changes(Keys::clockFont, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockFormat, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockEnabled, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockOpacity, true).sink(clockAgain));
-    cancellables.insert(changes(Keys::clockSize, true).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockFont, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockFormat, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockEnabled, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockOpacity, false).sink(clockAgain));
+    cancellables.insert(changes(Keys::clockSize, false).sink(clockAgain));
+    applyClockSettings();
     cancellables.insert(QKEvents::deviceDidWake().sink(on([](AppState& s) { s.onDeviceDidWake(); })));
     cancellables.insert(QKEvents::screenLocked().sink(on([](AppState& s, bool locked) { s.onScreenLockChange(locked); })));
     cancellables.insert(changes(Keys::hideMenuBarIcon, true).sink(on([](AppState& s) { s.showStatusItemTemporarily(); })));

@@ -7,8 +7,9 @@
 namespace appkit {
 
 Application& Application::shared() {
-    static Application application;
-    return application;
+    // Never destroyed: windows held by other statics may outlive it when a library calls exit().
+    static auto* application = new Application;
+    return *application;
 }
 
 void Application::yieldActivationToApplicationWithBundleIdentifier(const std::string& bundleIdentifier) {

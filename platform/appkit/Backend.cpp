@@ -6,9 +6,10 @@
 namespace appkit {
 
 namespace {
+// Never destroyed, as the objects that reach it at exit() may be (the process's owner uninstalls it).
 std::shared_ptr<Backend>& current() {
-    static std::shared_ptr<Backend> backend;
-    return backend;
+    static auto* backend = new std::shared_ptr<Backend>;
+    return *backend;
 }
 }  // namespace
 

@@ -1,11 +1,23 @@
 #include "platform/system/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace sys {
 namespace {
+
+// A socket path with its terminating zero fills sun_path at most.
+constexpr std::size_t SOCKET_PATH_MAX = sizeof(sockaddr_un::sun_path) - 1;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -30,6 +42,71 @@ std::string xDisplay(const std::string& display) {
     return dot == std::string::npos ? display : display.substr(0, dot);
 }
 
+std::string displayName(const InstanceKey& key) {
+    return plain(key.wayland ? "wayland-" + (key.waylandDisplay.empty() ? "wayland-0" : key.waylandDisplay)
+                             : "x" + xDisplay(key.display));
+}
+
+std::string withoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder == "/" ? "" : folder;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The private folder under `base`, made when missing; empty with `error` set when it cannot be used.
+std::string privateFolder(const std::string& base, const std::string& applicationId, std::string& error) {
+    const std::string folder = withoutTrailingSlashes(base) + "/" + plain(applicationId) + "-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make " + quoted(folder) + ": " + std::strerror(errno);
+        return "";
+    }
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        error = "cannot read " + quoted(folder) + ": " + std::strerror(errno);
+        return "";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = quoted(folder) + " is not a folder";
+        return "";
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = quoted(folder) + " belongs to user " + std::to_string(st.st_uid) + ", not to this one";
+        return "";
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        error = "cannot make " + quoted(folder) + " private: " + std::strerror(errno);
+        return "";
+    }
+    return folder;
+}
+
+// Opens the lock file for the socket `folder`/`name`; -1 with `error` set when the place is unusable.
+int openLock(const std::string& folder, const std::string& name, std::string& socket, std::string& error) {
+    socket = folder + "/" + name;
+    if (socket.size() > SOCKET_PATH_MAX) {
+        error = "the socket path " + quoted(socket) + " is longer than " + std::to_string(SOCKET_PATH_MAX) + " bytes";
+        return -1;
+    }
+    struct stat st{};
+    if (::lstat(socket.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
+        error = quoted(socket) + " is there and is no socket";
+        return -1;
+    }
+    const std::string lock = socket + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = "cannot open " + quoted(lock) + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = quoted(lock) + " is no regular file";
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 InstanceKey instanceKeyFromEnvironment(bool wayland) {
@@ -39,13 +116,69 @@ InstanceKey instanceKeyFromEnvironment(bool wayland) {
 
 std::string singleInstanceSocketName(const std::string& applicationId, const InstanceKey& key) {
     const std::string user = key.user.empty() ? std::to_string(::getuid()) : key.user;
-    const std::string display = key.wayland ? "wayland-" + (key.waylandDisplay.empty() ? "wayland-0" : key.waylandDisplay)
-                                            : "x" + xDisplay(key.display);
-    const std::string name = plain(applicationId) + "-" + plain(user) + "-" + plain(display);
+    const std::string name = plain(applicationId) + "-" + plain(user) + "-" + displayName(key);
     if (key.runtimeDirectory.empty() || key.runtimeDirectory.front() != '/') return name;
-    std::string folder = key.runtimeDirectory;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return (folder == "/" ? "" : folder) + "/" + name;
+    return withoutTrailingSlashes(key.runtimeDirectory) + "/" + name;
+}
+
+InstanceClaim InstanceClaim::claim(const std::string& applicationId, const InstanceKey& key,
+                                   const std::string& temporaryFolder) {
+    InstanceClaim claim;
+    std::vector<std::string> problems;
+    const auto tryPlace = [&](const std::string& folder, const std::string& name) {
+        std::string error;
+        claim.fd_ = openLock(folder, name, claim.socketPath_, error);
+        if (claim.fd_ < 0) problems.push_back(error);
+        return claim.fd_ >= 0;
+    };
+    const auto tryPrivate = [&](const std::string& base) {
+        std::string error;
+        const std::string folder = privateFolder(base, applicationId, error);
+        if (folder.empty()) problems.push_back(error);
+        return !folder.empty() && tryPlace(folder, displayName(key));
+    };
+    const std::string runtime = singleInstanceSocketName(applicationId, key);
+    bool placed = false;
+    if (runtime.front() == '/') {
+        const std::size_t slash = runtime.rfind('/');
+        placed = tryPlace(runtime.substr(0, slash), runtime.substr(slash + 1));
+    } else {
+        problems.push_back("XDG_RUNTIME_DIR names no folder");
+    }
+    if (!placed) placed = tryPrivate(!temporaryFolder.empty() && temporaryFolder.front() == '/' ? temporaryFolder : "/tmp");
+    if (!placed) {
+        for (const std::string& problem : problems) claim.error_ += (claim.error_.empty() ? "" : "; ") + problem;
+        claim.socketPath_.clear();
+        return claim;
+    }
+    claim.state_ = State::heldElsewhere;
+    claim.retry();
+    return claim;
+}
+
+bool InstanceClaim::retry() {
+    if (fd_ < 0) return false;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) state_ = State::owner;
+    return state_ == State::owner;
+}
+
+InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
+    : state_(other.state_), socketPath_(std::move(other.socketPath_)), error_(std::move(other.error_)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        state_ = other.state_;
+        socketPath_ = std::move(other.socketPath_);
+        error_ = std::move(other.error_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+InstanceClaim::~InstanceClaim() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace sys

@@ -1,9 +1,13 @@
 #pragma once
-// The name of the local socket that keeps one instance of the application per user and display:
-// a second launch on the same display reaches the running one over it, while a launch on another
-// display (a second X session, a test's private server) starts its own. Under $XDG_RUNTIME_DIR,
-// which is the user's own, when that is set; else a plain name, which the toolkit puts in its
-// temporary folder.
+// One instance of the application per user and display: a second launch on the same display
+// reaches the running one over a local socket, while a launch on another display (a second X
+// session, a test's private server) starts its own. Decisions: the instance is claimed by a lock
+// on a file held for the process's life (flock, released by the kernel however the process ends),
+// and only its holder makes the socket, so that of any number of simultaneous launches exactly one
+// runs. Both live in $XDG_RUNTIME_DIR, which is the user's own; where that is missing, not
+// writable, too long for a socket path, or has something other than a socket at the socket's
+// place, in a private folder "<temporary folder>/<application id>-<uid>" (made 0700, refused when
+// it is someone else's) under a short name.
 
 #include <string>
 
@@ -20,7 +24,38 @@ struct InstanceKey {
 InstanceKey instanceKeyFromEnvironment(bool wayland);
 
 // "<runtime directory>/<applicationId>-<user>-<display>", the display as "x<host>:<number>" (the
-// screen number dropped: all screens of a display are one desktop) or "wayland-<socket>".
+// screen number dropped: all screens of a display are one desktop) or "wayland-<socket>"; without
+// an absolute runtime directory the bare name.
 std::string singleInstanceSocketName(const std::string& applicationId, const InstanceKey& key);
+
+// The claim on the instance, held until the object goes (or the process ends).
+class InstanceClaim {
+public:
+    enum class State {
+        owner,          // this process is the instance: it makes the socket
+        heldElsewhere,  // another process is: hand over to it at socketPath
+        unavailable,    // no folder can hold the lock; error says why
+    };
+    // Tries the runtime folder, then the private folder under `temporaryFolder` ($TMPDIR; /tmp
+    // when that is not an absolute path).
+    static InstanceClaim claim(const std::string& applicationId, const InstanceKey& key,
+                               const std::string& temporaryFolder);
+    InstanceClaim(InstanceClaim&& other) noexcept;
+    InstanceClaim& operator=(InstanceClaim&& other) noexcept;
+    ~InstanceClaim();
+
+    State state() const { return state_; }
+    const std::string& socketPath() const { return socketPath_; }
+    const std::string& error() const { return error_; }
+    // Tries the lock again (the holder may have ended); true when this process now owns it.
+    bool retry();
+
+private:
+    InstanceClaim() = default;
+    State state_ = State::unavailable;
+    std::string socketPath_;
+    std::string error_;
+    int fd_ = -1;
+};
 
 }  // namespace sys

@@ -17,9 +17,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <list>
+
+#include "platform/mtk/live/CompositorLoss.h"
 
 namespace mtk::live {
 
@@ -332,6 +335,7 @@ struct WaylandBackground::Impl {
 
     void checkConnection() {
         if (broken || wl_display_get_error(display) == 0) return;
+        if (wl_display_get_error(display) == EPIPE || wl_display_get_error(display) == ECONNRESET) compositorWentAway();
         broken = true;
         std::fprintf(stderr, "mtk: the Wayland connection of the background failed (error %d); no more frames\n",
                      wl_display_get_error(display));

@@ -1,10 +1,15 @@
-// The single-instance socket's name: one per user and display, under the user's runtime folder.
+// The single-instance socket's name: one per user and display, under the user's runtime folder;
+// the claim on the instance: a lock only one holder gets, in the runtime folder or, where that
+// cannot serve, a private per-user folder.
 #include "platform/system/SingleInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -31,6 +36,81 @@ TEST(SingleInstance, SocketIsKeyedByUserAndDisplayUnderTheRuntimeFolder) {
         {{"a/b", "", "", "/", false}, "/veltora-a_b-x"},
     };
     for (const Case& c : cases) EXPECT_EQ(sys::singleInstanceSocketName("veltora", c.key), c.name) << c.name;
+}
+
+// A scratch folder with a runtime folder and a temporary folder in it.
+class InstanceClaimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "instance-claim-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        std::filesystem::create_directory(runtime());
+        std::filesystem::create_directory(temporary());
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string runtime() const { return root + "/run"; }
+    std::string temporary() const { return root + "/tmp"; }
+    std::string privateFolder() const { return temporary() + "/veltora-" + std::to_string(::geteuid()); }
+    sys::InstanceKey key(const std::string& runtimeDirectory) const { return {"ann", ":7", "", runtimeDirectory, false}; }
+    sys::InstanceClaim claim(const std::string& runtimeDirectory) const {
+        return sys::InstanceClaim::claim("veltora", key(runtimeDirectory), temporary());
+    }
+    std::string root;
+};
+
+TEST_F(InstanceClaimTest, OneHolderAtATimeThenTheNext) {
+    sys::InstanceClaim first = claim(runtime());
+    EXPECT_EQ(first.state(), sys::InstanceClaim::State::owner);
+    EXPECT_EQ(first.socketPath(), runtime() + "/veltora-ann-x:7");
+    sys::InstanceClaim second = claim(runtime());
+    EXPECT_EQ(second.state(), sys::InstanceClaim::State::heldElsewhere);
+    EXPECT_EQ(second.socketPath(), first.socketPath());
+    EXPECT_FALSE(second.retry());
+    { sys::InstanceClaim gone = std::move(first); }
+    EXPECT_TRUE(second.retry());
+    EXPECT_EQ(second.state(), sys::InstanceClaim::State::owner);
+}
+
+TEST_F(InstanceClaimTest, UnusableRuntimeFolderFallsBackToAPrivateFolderUnderAShortName) {
+    const std::string tooLong = runtime() + "/" + std::string(100, 'l');
+    std::filesystem::create_directory(tooLong);
+    std::filesystem::create_directory(runtime() + "/veltora-ann-x:7");  // a folder where the socket goes
+    for (const std::string& runtimeDirectory : {std::string(), std::string("relative"), root + "/missing",
+                                                std::string("/proc"), tooLong, runtime()}) {
+        sys::InstanceClaim claimed = claim(runtimeDirectory);
+        EXPECT_EQ(claimed.state(), sys::InstanceClaim::State::owner) << runtimeDirectory << ": " << claimed.error();
+        EXPECT_EQ(claimed.socketPath(), privateFolder() + "/x:7") << runtimeDirectory;
+        struct stat st{};
+        ASSERT_EQ(::lstat(privateFolder().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // The same start while it holds the place hands over to it.
+        EXPECT_EQ(claim(runtimeDirectory).state(), sys::InstanceClaim::State::heldElsewhere) << runtimeDirectory;
+    }
+}
+
+TEST_F(InstanceClaimTest, APrivateFolderOpenToOthersIsMadePrivate) {
+    ASSERT_EQ(::mkdir(privateFolder().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(privateFolder().c_str(), 0777), 0);
+    EXPECT_EQ(claim("").state(), sys::InstanceClaim::State::owner);
+    struct stat st{};
+    ASSERT_EQ(::lstat(privateFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstanceClaimTest, APrivateFolderThatIsSomeoneElsesOrNoFolderIsRefused) {
+    std::filesystem::create_symlink(runtime(), privateFolder());
+    sys::InstanceClaim linked = claim("");
+    EXPECT_EQ(linked.state(), sys::InstanceClaim::State::unavailable);
+    EXPECT_NE(linked.error().find(privateFolder() + "' is not a folder"), std::string::npos) << linked.error();
+    EXPECT_NE(linked.error().find("XDG_RUNTIME_DIR"), std::string::npos) << linked.error();
+    std::filesystem::remove(privateFolder());
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+    ASSERT_EQ(::mkdir(privateFolder().c_str(), 0700), 0);
+    ASSERT_EQ(::chown(privateFolder().c_str(), 65534, 65534), 0);
+    sys::InstanceClaim foreign = claim("");
+    EXPECT_EQ(foreign.state(), sys::InstanceClaim::State::unavailable);
+    EXPECT_NE(foreign.error().find("belongs to user 65534"), std::string::npos) << foreign.error();
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "platform/appkit/live/DisplayLoss.h"
+
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/system/ProcessEnd.h"
+
+namespace appkit::live {
+namespace {
+
+struct Held {
+    QtMsgType type;
+    std::string category;
+    QString message;
+};
+
+// Never destroyed: Qt may report from its own static destructors.
+struct HandlerState {
+    std::mutex mutex;
+    std::string program;
+    QtMessageHandler previous = nullptr;
+    bool starting = false;
+    std::vector<Held> held;
+};
+HandlerState& state() {
+    static auto* s = new HandlerState;
+    return *s;
+}
+
+std::string environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::atomic<xcb_connection_t*> watchedConnection{nullptr};
+const char* xLossLine = nullptr;
+sockaddr_un xSocket{};  // a local server's socket; an empty path for another host's
+struct sigaction previousSegv{};
+
+// Whether the X server went away, as far as a signal handler can tell: the connection says it
+// broke or its socket was closed by the server; before there is one, the local server's socket
+// takes no connection (another server may have its number by now once there is a connection).
+bool xServerGone() {
+    if (xcb_connection_t* connection = watchedConnection.load()) {
+        if (xcb_connection_has_error(connection)) return true;
+        pollfd socket{xcb_get_file_descriptor(connection), POLLRDHUP, 0};
+        return ::poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    if (xSocket.sun_path[0] == '\0') return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&xSocket), sizeof xSocket) != 0;
+    ::close(fd);
+    return refused;
+}
+
+void onSegv(int, siginfo_t*, void*) {
+    if (xServerGone()) {
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, xLossLine, std::strlen(xLossLine));
+        sys::endAbruptlyInSignalHandler(1);
+    }
+    // Not the display's loss: the fault happens again under the handler that was there before.
+    ::sigaction(SIGSEGV, &previousSegv, nullptr);
+}
+
+// From the start of the toolkit's application object on, for a DISPLAY of the form ":N[.S]".
+void catchFaultsOfXLoss() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':' || xLossLine) return;
+    xLossLine = ::strdup(displayLossLine(state().program, display).c_str());
+    const std::string number(display + 1, std::strcspn(display + 1, "."));
+    std::snprintf(xSocket.sun_path, sizeof xSocket.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
+    xSocket.sun_family = AF_UNIX;
+    struct sigaction action{};
+    action.sa_sigaction = onSegv;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGSEGV, &action, &previousSegv);
+}
+
+void watchXConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11) watchedConnection.store(x11->connection());
+}
+
+void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
+    QMessageLogContext context(nullptr, 0, nullptr, category);
+    if (previous) previous(type, context, message);
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    HandlerState& s = state();
+    // Whatever Qt says once the X connection has broken comes of the loss (a GL integration that
+    // fails to start, the broken connection itself).
+    xcb_connection_t* connection = watchedConnection.load();
+    if (message.startsWith(QLatin1String("The X11 connection broke")) || (connection && xcb_connection_has_error(connection))) {
+        displayWentAway(environment("DISPLAY", ":0"));
+    }
+    if (message.startsWith(QLatin1String("The Wayland connection broke"))) {
+        displayWentAway(environment("WAYLAND_DISPLAY", "wayland-0"));
+    }
+    std::unique_lock lock(s.mutex);
+    if (s.starting) {
+        if (type != QtFatalMsg) {
+            s.held.push_back({type, context.category ? context.category : "", message});
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display && !xServerAnswers(display)) displayWentAway(display);
+        for (const Held& h : s.held) pass(s.previous, h.type, h.category.c_str(), h.message);
+        s.held.clear();
+    }
+    QtMessageHandler previous = s.previous;
+    lock.unlock();
+    if (previous) previous(type, context, message);
+}
+
+}  // namespace
+
+void displayWentAway(const std::string& display) {
+    std::fputs(displayLossLine(state().program, display).c_str(), stderr);
+    sys::endAbruptly(1);
+}
+
+std::string displayLossLine(const std::string& program, const std::string& display) {
+    return program + ": the display " + display + " went away (the session ended)\n";
+}
+
+void endOnDisplayLoss(std::string program) {
+    HandlerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.program = std::move(program);
+    QtMessageHandler previous = qInstallMessageHandler(onMessage);
+    if (previous != onMessage) s.previous = previous;
+}
+
+ApplicationStart::ApplicationStart() {
+    std::lock_guard lock(state().mutex);
+    state().starting = true;
+    catchFaultsOfXLoss();
+}
+
+ApplicationStart::~ApplicationStart() {
+    HandlerState& s = state();
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(s.mutex);
+        s.starting = false;
+        held.swap(s.held);
+    }
+    for (const Held& h : held) pass(s.previous, h.type, h.category.c_str(), h.message);
+    watchXConnection();
+}
+
+}  // namespace appkit::live
