@@ -65,5 +65,10 @@ expected=$(printf '%s\n' bundlegen icongen veltora-wallpaper)
 [ "$(cat "$work/programs")" = "$expected" ] ||
   { echo "FAIL: the release build links other programs than the wallpaper's: $(tr '\n' ' ' <"$work/programs")"; fail=1; }
 
+# Its install rules are those of the folder that holds the program, not dropped with the folders
+# "all" leaves out.
+grep -q "$work/build/Veltora_3D/cmake_install.cmake" "$work/build/cmake_install.cmake" ||
+  { echo "FAIL: the release build's install leaves out the program's install rules"; fail=1; }
+
 [ $fail -eq 0 ] && echo "run build: passed"
 exit $fail
