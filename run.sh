@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
-# Installs dependencies, builds the developer preset and runs the wallpaper. With a display it
-# runs until quit from its status menu. Without one (DISPLAY unset) it runs on a virtual X server
-# of its own, takes a screenshot of the whole screen after a few seconds and stops again:
+# Installs what building and running need, builds the release preset (the program and its bundle,
+# optimised, no tests) and runs the wallpaper. With a display it runs until quit from its status
+# menu. Without one (DISPLAY unset) it runs on a virtual X server of its own, takes a screenshot of
+# the whole screen after a few seconds and stops again:
 #   ./run.sh [--shot FILE] [--wait SECONDS] [--size WxH] [app arguments...]
 # (defaults: wallpaper.png, 6 seconds, 1920x1080). ./run.sh --frames [--out DIR] [--seconds S] ...
 # runs the headless frame job instead, which renders the scene into PNG frames without any window.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
-cmake --preset dev >/dev/null
+./scripts/install-deps.sh run
+cmake --preset release >/dev/null
 jobs="${JOBS:-$(nproc)}"
 
 if [[ "${1:-}" == "--frames" ]]; then
   shift
-  cmake --build --preset dev -j "$jobs" --target veltora_frames bundle
-  exec ./build/dev/tools/veltora_frames --out frames "$@"
+  cmake --build --preset release -j "$jobs" --target veltora_frames bundle
+  exec ./build/release/tools/veltora_frames --out frames "$@"
 fi
 
-cmake --build --preset dev -j "$jobs" --target veltora-wallpaper
-app=./build/dev/Veltora_3D/veltora-wallpaper
+cmake --build --preset release -j "$jobs"
+app=./build/release/Veltora_3D/veltora-wallpaper
 
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$app" "$@"

@@ -96,11 +96,11 @@ std::shared_ptr<appkit::Window> makeAboutWindow(const sys::BundleInfo& bundle) {
     return window;
 }
 
-// The application icon of the bundle's icon theme, at every size it has.
-QIcon bundleApplicationIcon(const std::filesystem::path& bundleRoot) {
+// The application icon of its icon theme, at every size it has.
+QIcon applicationIcon(const std::filesystem::path& iconTheme) {
     QIcon icon;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(bundleRoot / "icons" / "hicolor", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(iconTheme, error)) {
         const std::filesystem::path file = entry.path() / "apps" / (std::string(APPLICATION_ID) + ".png");
         if (std::filesystem::is_regular_file(file, error)) icon.addFile(QString::fromStdString(file.string()));
     }
@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     });
 
     app::BundleResources::setRoot(bundleRoot);
-    QApplication::setWindowIcon(bundleApplicationIcon(bundleRoot));
+    QApplication::setWindowIcon(applicationIcon(app::iconThemeFolder(bundleRoot)));
     mtl::setDefaultLibraryDirectory((bundleRoot / "shaders").string());
 
     sys::live::LiveOptions options;

@@ -1,45 +1,79 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and run. Idempotent: when every
+# Installs the Debian packages the project needs, by what they are needed for:
+#   install-deps.sh [run|test] [--print]
+# run: building the program and its bundle, and running it (./run.sh, building to install);
+# test (the default): those and what the tests, benchmarks and fuzz targets add (./test.sh, CI).
+# --print lists the packages of the mode, one a line, and installs nothing. Idempotent: when every
 # package is already present it only asks dpkg and returns.
 set -euo pipefail
 
-packages=(
-  # build and test
+# Building the program and its bundle.
+build_packages=(
   cmake ninja-build g++ pkg-config lld
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # the GPU layer's OpenGL backend: GL dispatch, EGL and Mesa's drivers (llvmpipe without a GPU)
-  libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
+  # the GPU layer's OpenGL backend: GL dispatch and EGL
+  libepoxy-dev libegl-dev
   # image codecs of the texture loaders (ASTC CPU fallback, WebP)
   libastcenc-dev libwebp-dev
-  # PNG frames of the headless main job
+  # PNG files of the image generators and the headless frame job
   libpng-dev
-  # the shell's live window layer: Qt 6 Widgets, xcb for the desktop-level window's properties,
-  # and a virtual X server with xprop for its tests
-  qt6-base-dev libxcb1-dev libx11-xcb-dev xvfb xauth x11-utils
-  # the desktop window's tests under window managers (openbox, and jwm, which keeps the sticky
-  # state), an ordinary window to stack above it, workspace, pointer and monitor tools, and Xorg's
-  # dummy driver for screens of several monitors
-  openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
-  # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
-  dbus dbus-daemon python3-dbusmock
+  # the shell's live window layer: Qt 6 Widgets, and xcb for the desktop-level window's properties
+  qt6-base-dev libxcb1-dev libx11-xcb-dev
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
-  # protocol files (the layer-shell one ships with the Rust protocol crate), Qt's Wayland platform;
-  # for its tests a headless sway with XWayland (xhost lets the tests in), grim for screenshots and
-  # foot as an ordinary window
-  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland
-  sway xwayland x11-xserver-utils grim foot
-  # run.sh on a machine without a display: the screenshot of the virtual display
-  imagemagick
-  # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
-  clang-15 libfuzzer-15-dev llvm-15
-  # the install test: desktop-file-validate checks the installed launcher
-  desktop-file-utils
-  # the status item's image in a tray host: a window manager and a system tray under Xvfb
-  openbox trayer
+  # protocol files (the layer-shell one ships with the Rust protocol crate)
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
   # the clock's free stand-in faces, copied into the bundle at build time
   fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
   fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki
 )
+
+# Running it.
+run_packages=(
+  # Mesa's EGL and drivers (llvmpipe without a GPU)
+  libegl-mesa0 libgl1-mesa-dri libgbm1
+  # Qt's Wayland platform
+  qt6-wayland
+  # run.sh on a machine without a display: a virtual X server and the screenshot of it
+  xvfb imagemagick
+)
+
+# What the tests, benchmarks and fuzz targets add.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # window properties read back under a virtual X server
+  xauth x11-utils
+  # the desktop window's tests under window managers (openbox, and jwm, which keeps the sticky
+  # state), an ordinary window to stack above it, workspace, pointer and monitor tools, and Xorg's
+  # dummy driver for screens of several monitors
+  openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  # the live system layer's tests: a private dbus-daemon with mocked services
+  dbus dbus-daemon python3-dbusmock
+  # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
+  # screenshots and foot as an ordinary window
+  sway xwayland grim foot
+  # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
+  clang-15 libfuzzer-15-dev llvm-15
+  # the install test: desktop-file-validate checks the installed launcher, dex starts it
+  desktop-file-utils dex
+  # the status item's image in a tray host: a system tray under Xvfb
+  trayer
+)
+
+mode=test
+print=false
+for argument in "$@"; do
+  case "$argument" in
+    run | test) mode=$argument ;;
+    --print) print=true ;;
+    *) echo "install-deps: unknown argument '$argument' (use: install-deps.sh [run|test] [--print])" >&2; exit 2 ;;
+  esac
+done
+
+packages=("${build_packages[@]}" "${run_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+if $print; then
+  printf '%s\n' "${packages[@]}" | awk '!seen[$0]++'
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

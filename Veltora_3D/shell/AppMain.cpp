@@ -48,6 +48,7 @@ void AppMain::launch() {
         aboutWindow_ = scenes_.makeAboutWindow(state);
         if (aboutWindow_) {
             aboutWindow_->setIdentifier("about");
+            aboutWindow_->setTitle(sys::mainBundle().localizedString("About"));
             aboutWindow_->makeKeyAndOrderFront();
         }
     }

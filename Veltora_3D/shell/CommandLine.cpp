@@ -96,6 +96,15 @@ std::filesystem::path locateBundle(const std::optional<std::filesystem::path>& g
     return buildTree;
 }
 
+std::filesystem::path iconThemeFolder(const std::filesystem::path& bundle) {
+    std::error_code error;
+    const std::filesystem::path own = bundle / "icons" / "hicolor";
+    if (std::filesystem::is_directory(own, error)) return own;
+    std::filesystem::path folder = bundle.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();  // "share/veltora/"
+    return folder.parent_path() / "icons" / "hicolor";
+}
+
 std::filesystem::path runningExecutable(const std::filesystem::path& fallback) {
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

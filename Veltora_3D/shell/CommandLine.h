@@ -45,6 +45,9 @@ bool isBundle(const std::filesystem::path& folder);
 std::filesystem::path locateBundle(const std::optional<std::filesystem::path>& given,
                                    const std::filesystem::path& executable, const std::string& applicationId,
                                    const std::filesystem::path& buildTree);
+// The application's icon theme (a hicolor tree): the bundle's own in the build tree; an installed
+// bundle carries none, its program uses the theme installed beside it, <prefix>/share/icons/hicolor.
+std::filesystem::path iconThemeFolder(const std::filesystem::path& bundle);
 // This process's executable (from /proc), `fallback` when it cannot be read.
 std::filesystem::path runningExecutable(const std::filesystem::path& fallback);
 

@@ -23,6 +23,7 @@ std::string describe(const Window& w, WindowChange change) {
         case WindowChange::ignoresMouseEvents:
             return std::string("setIgnoresMouseEvents ") + yesNo(w.ignoresMouseEvents());
         case WindowChange::identifier: return "setIdentifier " + w.identifier();
+        case WindowChange::title: return "setTitle " + w.title();
         case WindowChange::contentView: return "setContentView";
         case WindowChange::contentHidden:
             return std::string("contentView.setHidden ") + yesNo(w.contentView() && w.contentView()->isHidden());

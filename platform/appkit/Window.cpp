@@ -70,6 +70,10 @@ void Window::setIdentifier(std::string identifier) {
     identifier_ = std::move(identifier);
     changed(WindowChange::identifier);
 }
+void Window::setTitle(std::string title) {
+    title_ = std::move(title);
+    changed(WindowChange::title);
+}
 void Window::setStyleMask(std::uint64_t mask) {
     styleMask_ = mask;
     changed(WindowChange::styleMask);

@@ -58,7 +58,7 @@ private:
 
 // What changed, for the peer. The peer reads the new state from the window.
 enum class WindowChange {
-    frame, level, collectionBehavior, opaque, backgroundColor, ignoresMouseEvents, identifier,
+    frame, level, collectionBehavior, opaque, backgroundColor, ignoresMouseEvents, identifier, title,
     contentView, contentHidden, styleMask, restorable, canHide, displaysWhenScreenProfileChanges,
     snapshotRestoration, makeKeyAndOrderFront, orderBack, orderOut, close,
 };
@@ -96,6 +96,9 @@ public:
     void setIgnoresMouseEvents(bool ignores);
     const std::string& identifier() const { return identifier_; }
     void setIdentifier(std::string identifier);
+    // The title the window manager shows in the title bar, the taskbar and the window cycle.
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
     std::uint64_t styleMask() const { return styleMask_; }
     void setStyleMask(std::uint64_t mask);
     bool isRestorable() const { return restorable_; }
@@ -137,6 +140,7 @@ private:
     Color backgroundColor_{0.93, 0.93, 0.93, 1};
     bool ignoresMouseEvents_ = false;
     std::string identifier_;
+    std::string title_;
     std::uint64_t styleMask_;
     BackingStore backing_;
     bool restorable_ = true;

@@ -166,16 +166,25 @@ public:
             case WindowChange::opaque:
             case WindowChange::backgroundColor: applyBackground(w); break;
             case WindowChange::identifier: widget_->setObjectName(QString::fromStdString(w.identifier())); break;
+            case WindowChange::title: widget_->setWindowTitle(QString::fromStdString(w.title())); break;
             case WindowChange::contentView: applyContent(w); break;
             case WindowChange::contentHidden:
                 if (content_) content_->setVisible(!(w.contentView() && w.contentView()->isHidden()));
                 break;
             case WindowChange::makeKeyAndOrderFront:
+                if (!isDesktop(w)) {
+                    orderFrontLater(true);
+                    break;
+                }
                 show(w);
                 widget_->raise();
                 if (w.canBecomeKeyWindow() && !(widget_->windowFlags() & Qt::WindowDoesNotAcceptFocus)) widget_->activateWindow();
                 break;
             case WindowChange::orderBack:
+                if (!isDesktop(w)) {
+                    orderFrontLater(false);
+                    break;
+                }
                 show(w);
                 widget_->lower();
                 break;
@@ -295,6 +304,28 @@ private:
         if (!widget_->isVisible()) map(w);
     }
 
+    // An ordinary window ordered front is mapped when the event loop next runs: one closed again
+    // before that (the About window the launch opens and closes) never reaches the screen, where
+    // a manager that sees its map and unmap at once sometimes keeps it on screen (xfwm4).
+    void orderFrontLater(bool front) {
+        frontRequested_ = front;
+        if (frontPending_) return;
+        frontPending_ = true;
+        QTimer::singleShot(0, widget_, [this] {
+            frontPending_ = false;
+            if (owner_ == nullptr || !owner_->isVisible() || isDesktop(*owner_)) return;
+            show(*owner_);
+            if (!frontRequested_) {
+                widget_->lower();
+                return;
+            }
+            widget_->raise();
+            if (owner_->canBecomeKeyWindow() && !(widget_->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+                widget_->activateWindow();
+            }
+        });
+    }
+
     // Every map of a desktop-level window carries its whole state: a window manager drops the
     // state of a withdrawn window, and Qt only brings back the states it knows of.
     void map(const Window& w) {
@@ -375,6 +406,8 @@ private:
     QPointer<QWidget> widget_;
     QPointer<QWidget> content_;
     const Window* owner_ = nullptr;  // the window this peer mirrors, which owns it
+    bool frontPending_ = false;
+    bool frontRequested_ = false;  // the pending order: to the front (key), or to the back
     std::unique_ptr<ExposeWatcher> exposeWatcher_;
     std::shared_ptr<BackgroundSurfaceHost> background_;
 };
@@ -515,7 +548,10 @@ std::shared_ptr<const Screen> LiveBackend::mainScreen() {
 
 std::unique_ptr<WindowPeer> LiveBackend::makeWindowPeer(Window& window) {
     auto peer = std::make_unique<LiveWindowPeer>();
-    peer->apply(window, WindowChange::styleMask);  // the style the window was made with
+    // The style and the place the window was made with: a titled window is first put where its
+    // maker said, not where the manager would choose.
+    peer->apply(window, WindowChange::styleMask);
+    peer->apply(window, WindowChange::frame);
     return peer;
 }
 

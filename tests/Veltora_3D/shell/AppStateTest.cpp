@@ -587,6 +587,7 @@ TEST_F(AppMainTest, LaunchClosesAboutAndFixesWindowFlags) {
     main.launch();
     ASSERT_NE(main.aboutWindow(), nullptr);
     EXPECT_EQ(main.aboutWindow()->identifier(), "about");
+    EXPECT_EQ(main.aboutWindow()->title(), "About") << "the scene's title, on the window the manager shows";
     EXPECT_FALSE(main.aboutWindow()->isVisible()) << "the About window that opened at launch is closed again";
     EXPECT_EQ(main.aboutWindow()->styleMask(), appkit::StyleMask::titled | appkit::StyleMask::closable);
     EXPECT_EQ(other.styleMask(), appkit::StyleMask::titled);

@@ -98,6 +98,16 @@ TEST_F(BundleFolders, InstalledBundleBeforeTheBuildTreeAndTheGivenFolderBeforeBo
     EXPECT_EQ(app::runningExecutable("fallback").filename(), "shell_tests");
 }
 
+TEST_F(BundleFolders, IconThemeOfTheBuildTreeInItsBundleAndOfAnInstallBesideIt) {
+    const fs::path build = makeBundle(root_ / "build" / "resources");
+    fs::create_directories(build / "icons" / "hicolor");
+    EXPECT_EQ(app::iconThemeFolder(build), build / "icons" / "hicolor");
+    // Installed, the theme is only under share/icons, where launchers and panels look for it.
+    const fs::path installed = makeBundle(root_ / "prefix" / "share" / "veltora");
+    EXPECT_EQ(app::iconThemeFolder(installed), root_ / "prefix" / "share" / "icons" / "hicolor");
+    EXPECT_EQ(app::iconThemeFolder(installed / ""), root_ / "prefix" / "share" / "icons" / "hicolor") << "a given --bundle DIR/";
+}
+
 TEST_F(BundleFolders, InfoFileValuesAndAClearErrorForABadLine) {
     const fs::path bundle = makeBundle(root_ / "b");
     EXPECT_TRUE(app::readBundleInfo(bundle).empty()) << "no file: no values";

@@ -44,6 +44,18 @@ start_app() {
   session_apps+=("$app_pid")
 }
 
+# wait_started PID OUT SECONDS: waits at most SECONDS until the wallpaper PID, writing its standard
+# output to OUT, has printed its start-up (the enabled-state rule's rate and, once the view is on
+# screen, the appear's: five updateFps lines), or has ended.
+wait_started() {
+  local tenths=$(( $3 * 10 ))
+  for _ in $(seq "$tenths"); do
+    [ "$(grep -c '^updateFps ' "$2")" -ge 5 ] && return
+    kill -0 "$1" 2>/dev/null || return
+    sleep 0.1
+  done
+}
+
 # wait_exit PID SECONDS: waits at most SECONDS for PID to end; sets status to its exit status, or
 # to "still running".
 wait_exit() {

@@ -8,12 +8,7 @@ app=$1
 start_xvfb display
 work=$session_work
 start_app "$display" "$work/out" "$work/err" "$app"
-# Start-up ends with the enabled-state rule's rate and, once the view is on screen, the appear's.
-for _ in $(seq 900); do
-  [ "$(grep -c '^updateFps ' "$work/out")" -ge 5 ] && break
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
+wait_started "$app_pid" "$work/out" 90
 sleep 1
 fail=0
 if ! kill -0 "$app_pid" 2>/dev/null; then
