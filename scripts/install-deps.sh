@@ -20,6 +20,9 @@ packages=(
   # state), an ordinary window to stack above it, workspace, pointer and monitor tools, and Xorg's
   # dummy driver for screens of several monitors
   openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
+  # manager (fluxbox) and mutter's attention state
+  i3-wm herbstluftwm icewm fluxbox mutter
   # the live system layer (Qt 6 Core + DBus) and its tests: a private dbus-daemon with mocked services
   dbus dbus-daemon python3-dbusmock
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
