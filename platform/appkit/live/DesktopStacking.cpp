@@ -18,8 +18,11 @@ namespace {
 // windows they tile (measured).
 const char* const STACKS_DESKTOP_ABOVE[] = {"bspwm"};
 
-// A new manager sets its EWMH properties after it takes the screen: look once it has settled.
+// A new manager sets its EWMH properties after it takes the screen, and one restarting on a
+// loaded machine takes on its windows late: look once it has settled, and once more later.
 constexpr int MANAGER_SETTLE_MS = 500;
+constexpr int MANAGER_LOOKS = 2;
+constexpr int MANAGER_LOOK_AGAIN_MS = 2000;
 
 xcb_window_t firstRoot(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
@@ -114,6 +117,12 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     std::function<void()> onManagerChanged, onRestack;
     QObject context;
     QTimer settle;
+    int looksLeft = 0;
+
+    void managerTookTheScreen() {
+        looksLeft = MANAGER_LOOKS;
+        settle.start(MANAGER_SETTLE_MS);
+    }
     bool restackPending = false;
     bool started = false;
     xcb_window_t root = XCB_NONE;
@@ -126,14 +135,14 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
             case XCB_CLIENT_MESSAGE: {
                 const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
                 if (m->window == root && m->type == manager && m->format == 32 && m->data.data32[1] == selection) {
-                    settle.start();
+                    managerTookTheScreen();
                 }
                 // Our own requests to the manager come back through the root: Qt has no use for them.
                 return (event->response_type & 0x80) != 0 && m->type == workspace;
             }
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                if (p->window == root && p->atom == check) settle.start();
+                if (p->window == root && p->atom == check) managerTookTheScreen();
                 break;
             }
             case XCB_CONFIGURE_NOTIFY:
@@ -166,8 +175,8 @@ RootWatcher::RootWatcher(std::function<void()> onManagerChanged, std::function<v
     impl_->onManagerChanged = std::move(onManagerChanged);
     impl_->onRestack = std::move(onRestack);
     impl_->settle.setSingleShot(true);
-    impl_->settle.setInterval(MANAGER_SETTLE_MS);
     QObject::connect(&impl_->settle, &QTimer::timeout, &impl_->context, [impl = impl_.get()] {
+        if (--impl->looksLeft > 0) impl->settle.start(MANAGER_LOOK_AGAIN_MS);
         if (impl->onManagerChanged) impl->onManagerChanged();
     });
 }

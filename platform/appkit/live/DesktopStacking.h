@@ -29,7 +29,7 @@ WindowManagerInfo readWindowManager(xcb_connection_t* c);
 
 // Watches the root window of the Qt connection's first screen: `onManagerChanged` once things
 // settle after a manager takes the screen (the WM_S<n> selection's MANAGER message, or a new
-// EWMH check window), `onRestack` after a window of the root was mapped or restacked. Both run on
+// EWMH check window) and once more a little later, `onRestack` after a window of the root was mapped or restacked. Both run on
 // the Qt event loop. Does nothing when Qt is not on xcb.
 class RootWatcher {
 public:

@@ -225,7 +225,7 @@ public:
             applyFlags(*owner_);
             map(*owner_);
         } else if (placement_ == DesktopPlacement::desktopType) {
-            askWindowManager(*owner_);
+            askWindowManager(*owner_, true);
             askForFrame(*owner_);
         }
     }
@@ -413,13 +413,15 @@ private:
         std::optional<std::uint32_t> desktop;  // none: leave the choice to the manager
     };
 
-    States statesOf(xcb_connection_t* c, const Window& w) {
+    // `sameWorkspace`: the one the window was put on when mapped, not the one the user is on now.
+    States statesOf(xcb_connection_t* c, const Window& w, bool sameWorkspace = false) {
         const bool sticky = joinsAllSpaces(w);
         States s{{internAtom(c, "_NET_WM_STATE_BELOW"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                   internAtom(c, "_NET_WM_STATE_SKIP_PAGER"), internAtom(c, "_NET_WM_STATE_STICKY"),
                   internAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION")},
                  {true, true, true, sticky, false}, internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_DESKTOP"), std::nullopt};
-        s.desktop = sticky ? std::optional<std::uint32_t>(ALL_DESKTOPS) : currentDesktop(c);
+        s.desktop = sticky ? std::optional<std::uint32_t>(ALL_DESKTOPS)
+                           : (sameWorkspace && workspace_ ? workspace_ : currentDesktop(c));
         return s;
     }
 
@@ -428,6 +430,7 @@ private:
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
         const States s = statesOf(c, w);
+        workspace_ = s.desktop;
         // Before mapping the property is ours; Qt merges its own states into it on show.
         std::vector<xcb_atom_t> atoms;
         for (std::size_t i = 0; i < STATE_COUNT; ++i) {
@@ -449,11 +452,11 @@ private:
     }
 
     // A mapped window's state belongs to the window manager: ask it by client message.
-    void askWindowManager(const Window& w) {
+    void askWindowManager(const Window& w, bool sameWorkspace = false) {
         xcb_connection_t* c = qtXcbConnection();
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
-        const States s = statesOf(c, w);
+        const States s = statesOf(c, w, sameWorkspace);
         if (s.desktop) sendToRoot(c, window, s.wmDesktop, {*s.desktop, 1, 0, 0, 0});
         for (std::size_t i = 0; i < STATE_COUNT; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
         xcb_flush(c);
@@ -466,6 +469,7 @@ private:
     std::shared_ptr<BackgroundSurfaceHost> background_;
     std::shared_ptr<DesktopRegistry> desktops_;
     DesktopPlacement placement_ = DesktopPlacement::desktopType;
+    std::optional<std::uint32_t> workspace_;  // asked for at the last map
     std::chrono::steady_clock::time_point restackSecond_;
     int restacks_ = 0;
 };
