@@ -214,10 +214,11 @@ public:
         if (!owner_ || !widget_ || !widget_->isVisible() || !isDesktop(*owner_) || background_) return;
         xcb_connection_t* c = qtXcbConnection();
         if (c == nullptr) return;
-        // A manager that holds the selection but has not yet named itself is still starting
-        // (jwm restarts so when the monitors change): its placement is decided once it has.
+        // A manager that holds the selection but has not yet named itself and what it supports
+        // is still starting (jwm restarts so when the monitors change): its placement is decided
+        // once it has.
         const WindowManagerInfo manager = readWindowManager(c);
-        const bool known = !manager.running || !manager.name.empty();
+        const bool known = !manager.running || (!manager.name.empty() && !manager.supported.empty());
         const DesktopPlacement now = known ? desktopPlacementFor(manager) : placement_;
         if (now != placement_) {
             widget_->hide();
@@ -226,7 +227,6 @@ public:
             map(*owner_);
         } else if (placement_ == DesktopPlacement::desktopType) {
             askWindowManager(*owner_, true);
-            askForFrame(*owner_);
         }
     }
 
