@@ -45,11 +45,14 @@ test_packages=(
   # state), an ordinary window to stack above it, workspace, pointer and monitor tools, and Xorg's
   # dummy driver for screens of several monitors
   openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
+  # manager (fluxbox), mutter's attention state, and xfwm4, which kept the launch's window mapped
+  i3-wm herbstluftwm icewm fluxbox mutter xfwm4
   # the live system layer's tests: a private dbus-daemon with mocked services
   dbus dbus-daemon python3-dbusmock
   # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
-  # screenshots and foot as an ordinary window
-  sway xwayland grim foot
+  # screenshots, foot as an ordinary window and swaybg as another background program
+  sway xwayland grim foot swaybg
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
   clang-15 libfuzzer-15-dev llvm-15
   # the install test: desktop-file-validate checks the installed launcher, dex starts it

@@ -16,7 +16,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <QCursor>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +30,16 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/DesktopStacking.h"
 #include "platform/appkit/live/LiveScreens.h"
 
 namespace appkit::live {
 
+struct DesktopRegistry;
+
 struct LiveBackend::Impl {
     QObject context;
+    std::shared_ptr<DesktopRegistry> desktops;
     std::map<QString, std::uint32_t> numbers;
     std::vector<std::shared_ptr<const Screen>> screens;
     bool screensValid = false;
@@ -73,19 +79,6 @@ FlippedCoordinates coordinates() {
     return FlippedCoordinates(first ? first->geometry() : QRect());
 }
 
-xcb_connection_t* xcbConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
 xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
@@ -101,7 +94,7 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
 
 // The workspace the user is on, when a window manager says.
 std::optional<std::uint32_t> currentDesktop(xcb_connection_t* c) {
-    auto cookie = xcb_get_property(c, 0, rootOf(c), atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+    auto cookie = xcb_get_property(c, 0, rootOf(c), internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
     std::optional<std::uint32_t> desktop;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
@@ -113,6 +106,13 @@ std::optional<std::uint32_t> currentDesktop(xcb_connection_t* c) {
 
 constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;
 constexpr std::uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
+// More restacks than this in a second: another program keeps its own window at the bottom.
+constexpr int MOST_RESTACKS_PER_SECOND = 20;
+
+DesktopPlacement currentPlacement() {
+    xcb_connection_t* c = qtXcbConnection();
+    return c ? desktopPlacementFor(readWindowManager(c)) : DesktopPlacement::desktopType;
+}
 
 // Runs a callback at a window's next exposure after it was armed.
 class ExposeWatcher final : public QObject {
@@ -133,9 +133,23 @@ private:
     std::function<void()> onExpose_;
 };
 
+class LiveWindowPeer;
+
+}  // namespace
+
+// The windows the root watcher speaks to; each peer is in it for its life.
+struct DesktopRegistry {
+    std::vector<LiveWindowPeer*> peers;
+    std::unique_ptr<RootWatcher> watcher;
+};
+
+namespace {
+
 class LiveWindowPeer final : public WindowPeer {
 public:
-    LiveWindowPeer() : widget_(new QWidget) {
+    explicit LiveWindowPeer(std::shared_ptr<DesktopRegistry> desktops)
+        : widget_(new QWidget), desktops_(std::move(desktops)) {
+        if (desktops_) desktops_->peers.push_back(this);
         widget_->setAttribute(Qt::WA_DeleteOnClose, false);
         widget_->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(widget_);
@@ -143,6 +157,7 @@ public:
         layout->setSpacing(0);
     }
     ~LiveWindowPeer() override {
+        if (desktops_) std::erase(desktops_->peers, this);
         leaveBackground();
         // The hosted widget belongs to its view, which may outlive this window.
         if (content_) content_->setParent(nullptr);
@@ -176,8 +191,9 @@ public:
                     orderFrontLater(true);
                     break;
                 }
+                // Never raised: a desktop window raised would ask a manager to stack it over the
+                // focused window (mutter then asks for attention), and an unmanaged one goes on top.
                 show(w);
-                widget_->raise();
                 if (w.canBecomeKeyWindow() && !(widget_->windowFlags() & Qt::WindowDoesNotAcceptFocus)) widget_->activateWindow();
                 break;
             case WindowChange::orderBack:
@@ -197,6 +213,43 @@ public:
             case WindowChange::canHide:
             case WindowChange::displaysWhenScreenProfileChanges:
             case WindowChange::snapshotRestoration: break;  // no counterpart on X11
+        }
+    }
+
+    // A new manager took the screen: it may want the other placement, and it knows none of the
+    // states the last one was asked for.
+    void managerChanged() {
+        if (!owner_ || !widget_ || !widget_->isVisible() || !isDesktop(*owner_) || background_) return;
+        xcb_connection_t* c = qtXcbConnection();
+        if (c == nullptr) return;
+        // A manager that holds the selection but has not yet named itself and what it supports
+        // is still starting (jwm restarts so when the monitors change): its placement is decided
+        // once it has.
+        const WindowManagerInfo manager = readWindowManager(c);
+        const bool known = !manager.running || (!manager.name.empty() && !manager.supported.empty());
+        const DesktopPlacement now = known ? desktopPlacementFor(manager) : placement_;
+        if (now != placement_) {
+            widget_->hide();
+            placement_ = now;
+            applyFlags(*owner_);
+            map(*owner_);
+        } else if (placement_ == DesktopPlacement::desktopType) {
+            askWindowManager(*owner_, true);
+        }
+    }
+
+    void restack() {
+        if (!owner_ || !widget_ || !widget_->isVisible() || !isDesktop(*owner_)) return;
+        if (placement_ != DesktopPlacement::unmanaged) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - restackSecond_ > std::chrono::seconds(1)) {
+            restackSecond_ = now;
+            restacks_ = 0;
+        }
+        if (restacks_ > MOST_RESTACKS_PER_SECOND) return;
+        if (keepAtBottom(qtXcbConnection(), static_cast<xcb_window_t>(widget_->winId())) &&
+            ++restacks_ > MOST_RESTACKS_PER_SECOND) {
+            std::fputs("appkit: another window keeps going below the wallpaper; it is left there for a second\n", stderr);
         }
     }
 
@@ -241,6 +294,7 @@ private:
         if (isDesktop(w)) {
             flags |= Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                      Qt::WindowStaysOnBottomHint;
+            if (placement_ == DesktopPlacement::unmanaged) flags |= Qt::X11BypassWindowManagerHint;
         } else {
             if (w.styleMask() == StyleMask::borderless) {
                 flags |= Qt::FramelessWindowHint;
@@ -297,6 +351,7 @@ private:
             return;
         }
         if (!widget_->windowHandle() || !widget_->testAttribute(Qt::WA_WState_Created)) {
+            if (isDesktop(w)) placement_ = currentPlacement();
             applyFlags(w);
             widget_->winId();  // the native window, so its properties can be set before it is mapped
             applyFlags(w);
@@ -329,9 +384,20 @@ private:
     // Every map of a desktop-level window carries its whole state: a window manager drops the
     // state of a withdrawn window, and Qt only brings back the states it knows of.
     void map(const Window& w) {
-        if (isDesktop(w)) writeStateBeforeMap(w);
+        if (isDesktop(w)) {
+            // The manager may have changed while the window was off screen.
+            if (const DesktopPlacement now = currentPlacement(); now != placement_) {
+                placement_ = now;
+                applyFlags(w);
+            }
+            if (desktops_ && desktops_->watcher) desktops_->watcher->start();
+            writeStateBeforeMap(w);
+        }
+        const bool unmanaged = isDesktop(w) && placement_ == DesktopPlacement::unmanaged;
+        if (unmanaged) keepAtBottom(qtXcbConnection(), static_cast<xcb_window_t>(widget_->winId()));
         widget_->show();
-        if (!isDesktop(w)) return;
+        if (unmanaged) keepAtBottom(qtXcbConnection(), static_cast<xcb_window_t>(widget_->winId()));
+        if (!isDesktop(w) || unmanaged) return;
         // A manager that handled the last unmap after the write above has erased it again, and
         // some put their own defaults over it: ask now, and again once the window is on screen,
         // when the manager has certainly taken it on.
@@ -339,7 +405,9 @@ private:
         if (QWindow* handle = widget_->windowHandle()) {
             if (!exposeWatcher_) {
                 exposeWatcher_ = std::make_unique<ExposeWatcher>([this] {
-                    if (owner_ && widget_ && widget_->isVisible() && isDesktop(*owner_)) askWindowManager(*owner_);
+                    if (!owner_ || !widget_ || !widget_->isVisible() || !isDesktop(*owner_)) return;
+                    askWindowManager(*owner_);
+                    askForFrame(*owner_);
                 });
                 handle->installEventFilter(exposeWatcher_.get());
             }
@@ -348,41 +416,62 @@ private:
     }
 
     void applyWorkspaces(const Window& w) {
-        if (isDesktop(w) && widget_->isVisible()) askWindowManager(w);
+        if (isDesktop(w) && widget_->isVisible() && placement_ == DesktopPlacement::desktopType) askWindowManager(w);
     }
 
+    // Some managers keep a new window out of their panels' room (icewm stops it at its taskbar)
+    // but let it be moved there once it is on screen.
+    void askForFrame(const Window& w) {
+        xcb_connection_t* c = qtXcbConnection();
+        if (c == nullptr) return;
+        const QRect r = coordinates().toQt(w.frame());
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x()), static_cast<std::uint32_t>(r.y()),
+                                        static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height())};
+        xcb_configure_window(c, static_cast<xcb_window_t>(widget_->winId()),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(c);
+    }
+
+    // The whole list, DEMANDS_ATTENTION off: mutter sets it on a window it maps without focus
+    // over the focused one, which every desktop window is.
+    static constexpr std::size_t STATE_COUNT = 5;
     struct States {
-        xcb_atom_t atoms[4];
-        bool on[4];
+        xcb_atom_t atoms[STATE_COUNT];
+        bool on[STATE_COUNT];
         xcb_atom_t state, wmDesktop;
         std::optional<std::uint32_t> desktop;  // none: leave the choice to the manager
     };
 
-    States statesOf(xcb_connection_t* c, const Window& w) {
+    // `sameWorkspace`: the one the window was put on when mapped, not the one the user is on now.
+    States statesOf(xcb_connection_t* c, const Window& w, bool sameWorkspace = false) {
         const bool sticky = joinsAllSpaces(w);
-        States s{{atom(c, "_NET_WM_STATE_BELOW"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                  atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_STICKY")},
-                 {true, true, true, sticky}, atom(c, "_NET_WM_STATE"), atom(c, "_NET_WM_DESKTOP"), std::nullopt};
-        s.desktop = sticky ? std::optional<std::uint32_t>(ALL_DESKTOPS) : currentDesktop(c);
+        States s{{internAtom(c, "_NET_WM_STATE_BELOW"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                  internAtom(c, "_NET_WM_STATE_SKIP_PAGER"), internAtom(c, "_NET_WM_STATE_STICKY"),
+                  internAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION")},
+                 {true, true, true, sticky, false}, internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_DESKTOP"), std::nullopt};
+        s.desktop = sticky ? std::optional<std::uint32_t>(ALL_DESKTOPS)
+                           : (sameWorkspace && workspace_ ? workspace_ : currentDesktop(c));
         return s;
     }
 
     void writeStateBeforeMap(const Window& w) {
-        xcb_connection_t* c = xcbConnection();
+        xcb_connection_t* c = qtXcbConnection();
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
         const States s = statesOf(c, w);
+        workspace_ = s.desktop;
         // Before mapping the property is ours; Qt merges its own states into it on show.
         std::vector<xcb_atom_t> atoms;
-        for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < STATE_COUNT; ++i) {
             if (s.on[i]) atoms.push_back(s.atoms[i]);
         }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, s.state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
         // Qt reads its window-type property when the native window is made, which for a widget is
         // before we can reach its QWindow: write the type it would have written.
-        xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+        xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                             &type);
         if (s.desktop) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, s.wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &*s.desktop);
@@ -393,13 +482,13 @@ private:
     }
 
     // A mapped window's state belongs to the window manager: ask it by client message.
-    void askWindowManager(const Window& w) {
-        xcb_connection_t* c = xcbConnection();
+    void askWindowManager(const Window& w, bool sameWorkspace = false) {
+        xcb_connection_t* c = qtXcbConnection();
         if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
         auto window = static_cast<xcb_window_t>(widget_->winId());
-        const States s = statesOf(c, w);
+        const States s = statesOf(c, w, sameWorkspace);
         if (s.desktop) sendToRoot(c, window, s.wmDesktop, {*s.desktop, 1, 0, 0, 0});
-        for (std::size_t i = 0; i < 4; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
+        for (std::size_t i = 0; i < STATE_COUNT; ++i) sendToRoot(c, window, s.state, {s.on[i] ? 1u : 0u, s.atoms[i], 0, 1, 0});
         xcb_flush(c);
     }
 
@@ -410,6 +499,11 @@ private:
     bool frontRequested_ = false;  // the pending order: to the front (key), or to the back
     std::unique_ptr<ExposeWatcher> exposeWatcher_;
     std::shared_ptr<BackgroundSurfaceHost> background_;
+    std::shared_ptr<DesktopRegistry> desktops_;
+    DesktopPlacement placement_ = DesktopPlacement::desktopType;
+    std::optional<std::uint32_t> workspace_;  // asked for at the last map
+    std::chrono::steady_clock::time_point restackSecond_;
+    int restacks_ = 0;
 };
 
 QIcon iconFor(const StatusBarButton& button) {
@@ -524,6 +618,14 @@ LiveBackend::~LiveBackend() = default;
 std::shared_ptr<LiveBackend> LiveBackend::install() {
     std::shared_ptr<LiveBackend> backend(new LiveBackend);
     Impl* impl = backend->impl_.get();
+    impl->desktops = std::make_shared<DesktopRegistry>();
+    const auto each = [weak = std::weak_ptr<DesktopRegistry>(impl->desktops)](void (LiveWindowPeer::*call)()) {
+        if (auto desktops = weak.lock()) {
+            for (LiveWindowPeer* peer : std::vector<LiveWindowPeer*>(desktops->peers)) (peer->*call)();
+        }
+    };
+    impl->desktops->watcher = std::make_unique<RootWatcher>([each] { each(&LiveWindowPeer::managerChanged); },
+                                                            [each] { each(&LiveWindowPeer::restack); });
     auto* app = qGuiApp;
     QObject::connect(app, &QGuiApplication::screenAdded, &impl->context, [impl](QScreen* s) {
         impl->watch(s);
@@ -547,7 +649,7 @@ std::shared_ptr<const Screen> LiveBackend::mainScreen() {
 }
 
 std::unique_ptr<WindowPeer> LiveBackend::makeWindowPeer(Window& window) {
-    auto peer = std::make_unique<LiveWindowPeer>();
+    auto peer = std::make_unique<LiveWindowPeer>(impl_->desktops);
     // The style and the place the window was made with: a titled window is first put where its
     // maker said, not where the manager would choose.
     peer->apply(window, WindowChange::styleMask);

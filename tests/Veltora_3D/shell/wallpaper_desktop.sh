@@ -28,12 +28,7 @@ fi
 x11_start_wm openbox || exit 1
 openbox_pid=${x11_pids[-1]}
 
-dbus-daemon --session --nofork --nopidfile --print-address=1 >"$x11_work/bus" 2>"$x11_work/bus.err" &
-x11_pids+=($!)
-for _ in $(seq 50); do [ -s "$x11_work/bus" ] && break; sleep 0.1; done
-[ -s "$x11_work/bus" ] || x11_skip "dbus-daemon did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$x11_work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+x11_start_session_bus
 
 BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
 STICKY=$BASE

@@ -9,6 +9,7 @@
 
 #include "platform/appkit/Application.h"
 #include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/DesktopStacking.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/LiveScreens.h"
 #include "platform/system/System.h"
@@ -93,6 +94,26 @@ TEST(LiveScreens, FlippedCoordinatesOnLayouts) {
             EXPECT_EQ(flip.toQt(c.flipped[i]), c.qt[i]);
         }
     }
+}
+
+// What the managers measured here list in _NET_SUPPORTED (the atoms the rule reads).
+TEST(DesktopPlacement, FromWhatTheManagerSupports) {
+    using live::DesktopPlacement;
+    const std::vector<std::string> stacking = {"_NET_WM_STATE", "_NET_WM_STATE_BELOW", "_NET_WM_WINDOW_TYPE_DESKTOP"};
+    struct Case {
+        const char* what;
+        live::WindowManagerInfo manager;
+        DesktopPlacement wanted;
+    };
+    const Case cases[] = {
+        {"no manager", {false, "", {}}, DesktopPlacement::desktopType},
+        {"openbox, jwm, xfwm4, fluxbox, icewm, mutter", {true, "Openbox", stacking}, DesktopPlacement::desktopType},
+        {"i3: no desktop type", {true, "i3", {"_NET_WM_STATE", "_NET_WM_STATE_STICKY"}}, DesktopPlacement::unmanaged},
+        {"herbstluftwm: no below state", {true, "herbstluftwm", {"_NET_WM_WINDOW_TYPE_DESKTOP"}}, DesktopPlacement::unmanaged},
+        {"bspwm lists both and stacks it above", {true, "bspwm", stacking}, DesktopPlacement::unmanaged},
+        {"a manager without EWMH", {true, "", {}}, DesktopPlacement::unmanaged},
+    };
+    for (const Case& c : cases) EXPECT_EQ(live::desktopPlacementFor(c.manager), c.wanted) << c.what;
 }
 
 TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {

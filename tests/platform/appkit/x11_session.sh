@@ -79,11 +79,37 @@ EOF
   xrandr >/dev/null 2>&1 || return 1
 }
 
-# x11_start_wm NAME: starts that window manager and waits until it has taken the screen.
+# A private session bus (lock and unlock come over it); sets DBUS_SESSION_BUS_ADDRESS.
+x11_start_session_bus() {
+  dbus-daemon --session --nofork --nopidfile --print-address=1 >"$x11_work/bus" 2>"$x11_work/bus.err" &
+  x11_pids+=($!)
+  for _ in $(seq 50); do [ -s "$x11_work/bus" ] && break; sleep 0.1; done
+  [ -s "$x11_work/bus" ] || x11_skip "dbus-daemon did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$x11_work/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# x11_start_wm NAME: starts that window manager and waits until it has taken the screen. Tiling
+# managers leave a gap round their windows, where the desktop shows, and float windows titled
+# "floating".
 x11_start_wm() {
+  local name=$1
   case $1 in
     openbox) HOME=$x11_work openbox --sm-disable >"$x11_work/$1.log" 2>&1 & ;;
     jwm) HOME=$x11_work jwm >"$x11_work/$1.log" 2>&1 & ;;
+    fluxbox) HOME=$x11_work fluxbox >"$x11_work/$1.log" 2>&1 & ;;
+    icewm) name=IceWM; HOME=$x11_work icewm >"$x11_work/$1.log" 2>&1 & ;;
+    mutter) HOME=$x11_work mutter --x11 --replace >"$x11_work/$1.log" 2>&1 & ;;
+    i3)
+      printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' 'gaps outer 40' \
+        'for_window [title="floating"] floating enable' >"$x11_work/i3.config"
+      HOME=$x11_work i3 -c "$x11_work/i3.config" >"$x11_work/$1.log" 2>&1 & ;;
+    herbstluftwm)
+      printf '%s\n' '#!/bin/sh' 'herbstclient set frame_padding 40' 'herbstclient set frame_bg_transparent on' \
+        'herbstclient rule title=floating floating=on' \
+        >"$x11_work/herbstluftwm.autostart"
+      chmod +x "$x11_work/herbstluftwm.autostart"
+      HOME=$x11_work herbstluftwm -c "$x11_work/herbstluftwm.autostart" >"$x11_work/$1.log" 2>&1 & ;;
     *) echo "unknown window manager $1"; return 1 ;;
   esac
   x11_pids+=($!)
@@ -91,7 +117,7 @@ x11_start_wm() {
   local check
   for _ in $(seq 100); do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "\"$1\"" && return 0
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "= \"$name" && return 0
     sleep 0.1
   done
   echo "$1 did not take the screen"
