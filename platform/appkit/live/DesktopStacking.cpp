@@ -126,7 +126,8 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     bool restackPending = false;
     bool started = false;
     xcb_window_t root = XCB_NONE;
-    xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, check = XCB_ATOM_NONE, workspace = XCB_ATOM_NONE;
+    xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, check = XCB_ATOM_NONE;
+    std::vector<xcb_atom_t> managerRequests;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
@@ -137,8 +138,10 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
                 if (m->window == root && m->type == manager && m->format == 32 && m->data.data32[1] == selection) {
                     managerTookTheScreen();
                 }
-                // Our own requests to the manager come back through the root: Qt has no use for them.
-                return (event->response_type & 0x80) != 0 && m->type == workspace;
+                // Requests to the manager about our windows (ours or Qt's) come back through the
+                // root: Qt has no use for them and would warn of each.
+                return (event->response_type & 0x80) != 0 &&
+                       std::find(managerRequests.begin(), managerRequests.end(), m->type) != managerRequests.end();
             }
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -195,7 +198,10 @@ void RootWatcher::start() {
     impl.manager = internAtom(c, "MANAGER");
     impl.selection = internAtom(c, "WM_S0");
     impl.check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
-    impl.workspace = internAtom(c, "_NET_WM_DESKTOP");
+    for (const char* request : {"_NET_WM_DESKTOP", "_KDE_WM_CHANGE_STATE", "_NET_MOVERESIZE_WINDOW", "_NET_WM_MOVERESIZE",
+                                "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS", "_NET_CLOSE_WINDOW"}) {
+        impl.managerRequests.push_back(internAtom(c, request));
+    }
     QCoreApplication::instance()->installNativeEventFilter(&impl);
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, impl.root), nullptr);

@@ -40,6 +40,8 @@ windows_of() {
       /Map State: IsViewable/ { v = 1 } END { if (v) print id, x, y, w, h }'
   done
 }
+# The menu is a window the manager does not manage; the About window is managed.
+unmanaged() { DISPLAY=$display xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
 title_of() { DISPLAY=$display xprop -id "$1" _NET_WM_NAME WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p' | head -1; }
 
 fail=0
@@ -54,13 +56,23 @@ done
 read -r _ x y w h <<<"$icon"
 # Its menu opens on a click and takes the keyboard; from the bottom: Quit, then About.
 DISPLAY=$display xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-sleep 2
+menu=""
+deadline=$((SECONDS + 60))
+while [ -z "$menu" ] && [ $SECONDS -lt $deadline ]; do
+  menu=$(windows_of | awk '$4 > 64 && $4 < 1024' | while read -r id _; do
+    unmanaged "$id" && echo "$id"
+  done)
+  [ -n "$menu" ] || sleep 0.5
+done
+[ -n "$menu" ] || { echo "FAIL: a click on the status item opened no menu"; cat "$work/err"; exit 1; }
+sleep 1  # the menu takes the keyboard once it is up
 for key in Up Up Return; do DISPLAY=$display xdotool key $key; done
 about=""
 deadline=$((SECONDS + 60))
 while [ -z "$about" ] && [ $SECONDS -lt $deadline ]; do
   about=$(windows_of | while read -r id rest; do
-    DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NORMAL$' && echo "$id $rest"
+    ! unmanaged "$id" && DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NORMAL$' &&
+      echo "$id $rest"
   done | awk '$4 > 64 && $4 < 1024 { print; exit }')
   [ -n "$about" ] || sleep 0.5
 done

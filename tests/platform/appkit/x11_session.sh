@@ -114,8 +114,9 @@ x11_start_wm() {
   esac
   x11_pids+=($!)
   # A manager that ran before may have left its check window's id on the root: wait for this one's.
+  # mutter takes many seconds to start on a loaded machine.
   local check
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
     [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "= \"$name" && return 0
     sleep 0.1
