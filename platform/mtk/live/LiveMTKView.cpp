@@ -133,10 +133,12 @@ void blur(std::vector<float>& a, int w, int h, double sigma) {
 struct detail::LiveViewImpl {
     LiveMTKView& view;
     QOpenGLContext context;
-    // Where the context is made current to release GL objects once the window is gone (a window
-    // taken down with the widgets around it before the view).
+    // Where the context is made current before the window is first shown, and to release GL
+    // objects once the window is gone (a window taken down with the widgets around it before the
+    // view).
     QOffscreenSurface releaseSurface;
     QPointer<SurfaceWindow> window;
+    bool windowBound = false;
     // On a Wayland background layer instead of the window: its own context and surface.
     std::unique_ptr<WaylandBackground> background;
     QPointer<QWidget> container;
@@ -196,7 +198,16 @@ struct detail::LiveViewImpl {
 
     bool current() {
         if (background) return background->makeCurrent();
-        return window && context.makeCurrent(window);
+        if (!window) return false;
+        // Some drivers (Mesa's software one) size a window's buffers at its first binding and take
+        // a new size only at a swap: bound before the window has its size, its first frame would
+        // need a swap of a cleared buffer in the old size, a black square on screen.
+        if (!windowBound) {
+            if (!window->isExposed()) return context.makeCurrent(&releaseSurface);
+            windowBound = true;
+            framedPixels = pixelSize();
+        }
+        return context.makeCurrent(window);
     }
 
     // Current on the window, or without it on the release surface; false once neither can be had,
@@ -475,8 +486,8 @@ struct detail::LiveViewImpl {
         // A background surface takes its new size with the next buffer; a cleared one there would
         // show as a black frame.
         if (!background && pixels != framedPixels) {
-            // Some drivers (Mesa's software one) take a window's new size only at a swap: one
-            // swap of a cleared buffer first, so this frame lands in buffers of the right size.
+            // The driver takes the window's new size only at a swap: one swap of a cleared buffer
+            // first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
             glDisable(GL_SCISSOR_TEST);

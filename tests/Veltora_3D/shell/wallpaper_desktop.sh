@@ -5,8 +5,9 @@
 # runs, carries its whole state list after a lock and unlock, stays below an ordinary window, a
 # click on it reaches nothing of ours (openbox), and after a restart with showOnAllSpaces off it
 # stays on the current workspace only (jwm, since openbox keeps every desktop-type window on all
-# workspaces). Lock and unlock come over a private session bus. Exits 77 (skipped) without
-# openbox, its tools or an X server. Usage: wallpaper_desktop.sh APP PROBE [SCREENSHOT]
+# workspaces), and nothing black comes on screen before its first scene frame. Lock and unlock come
+# over a private session bus. Exits 77 (skipped) without openbox, its tools or an X server.
+# Usage: wallpaper_desktop.sh APP PROBE [SCREENSHOT]
 set -u
 app=$1
 probe=$2
@@ -14,7 +15,7 @@ shot=${3:-}
 here=$(dirname "$0")
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
-for tool in openbox wmctrl xprop xwininfo xrandr dbus-daemon dbus-send python3; do
+for tool in openbox wmctrl xprop xwininfo xrandr xsetroot dbus-daemon dbus-send python3; do
   command -v "$tool" >/dev/null || x11_skip "$tool is not installed"
 done
 
@@ -111,7 +112,14 @@ seen_from_workspace_1() {
 }
 
 echo "--- the main monitor, on all workspaces (the defaults)"
+# The screen's corner from before the start until the scene shows there: never a black buffer first.
+xsetroot -solid '#305070'
+"$probe" --watch-corner 60 >"$x11_work/corner" &
+watcher=$!
+for _ in $(seq 100); do [ -s "$x11_work/corner" ] && break; sleep 0.1; done
 start_app
+wait $watcher
+x11_check "the corner from before the start to the scene" "before other" "$(tr '\n' ' ' <"$x11_work/corner" | sed 's/ $//')"
 states "start-up" "$STICKY" 4294967295 DESKTOP
 if [ $monitors -eq 2 ]; then
   geometry "one monitor" "0 0 1920 1080"

@@ -6,14 +6,20 @@
 // Without a "sticky 0" the window joins all workspaces; end of input quits.
 // With --pointer-at X Y it shows nothing: it moves the pointer there (root coordinates) and prints
 // the windows under it from the root's child down to the deepest, which is where a click goes.
+// With --watch-corner SECONDS it reads the screen's top-left 64x64 pixels as often as it can and
+// prints each change of what they show: "before" (what they showed at the start), "black" (every
+// pixel black) or "other"; it ends once they have shown "other" for two seconds, or after SECONDS.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include "platform/appkit/Window.h"
@@ -49,10 +55,43 @@ int pointerAt(int x, int y) {
     return 0;
 }
 
+int watchCorner(double seconds) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::vector<std::uint8_t> before;
+    std::string shown;
+    QElapsedTimer timer, steady;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000 && !(shown == "other" && steady.elapsed() > 2000)) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 64, 64, 0x00ffffff), nullptr);
+        if (reply == nullptr) break;
+        const std::uint8_t* data = xcb_get_image_data(reply);
+        const std::vector<std::uint8_t> pixels(data, data + xcb_get_image_data_length(reply));
+        std::free(reply);
+        if (before.empty()) before = pixels;
+        const bool black = std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b == 0; });
+        const std::string now = pixels == before ? "before" : black ? "black" : "other";
+        if (now != shown) {
+            std::printf("%s\n", now.c_str());
+            std::fflush(stdout);
+            shown = now;
+            steady.start();
+        }
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--pointer-at") return pointerAt(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "--watch-corner") return watchCorner(std::atof(argv[2]));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     appkit::live::LiveBackend::install();
