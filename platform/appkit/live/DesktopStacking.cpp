@@ -114,7 +114,7 @@ bool keepAtBottom(xcb_connection_t* c, xcb_window_t window) {
 }
 
 struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
-    std::function<void()> onManagerChanged, onRestack;
+    std::function<void()> onManagerChanged, onRestack, onStateChanged;
     QObject context;
     QTimer settle;
     int looksLeft = 0;
@@ -123,10 +123,10 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
         looksLeft = MANAGER_LOOKS;
         settle.start(MANAGER_SETTLE_MS);
     }
-    bool restackPending = false;
+    bool restackPending = false, statePending = false;
     bool started = false;
     xcb_window_t root = XCB_NONE;
-    xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, check = XCB_ATOM_NONE;
+    xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, check = XCB_ATOM_NONE, state = XCB_ATOM_NONE;
     std::vector<xcb_atom_t> managerRequests;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
@@ -146,6 +146,7 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 if (p->window == root && p->atom == check) managerTookTheScreen();
+                if (p->window != root && p->atom == state) soon(statePending, onStateChanged);
                 break;
             }
             case XCB_CONFIGURE_NOTIFY:
@@ -163,20 +164,24 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     }
 
     // Many windows move at once when a manager rearranges: one look after they did.
-    void restackSoon() {
-        if (restackPending) return;
-        restackPending = true;
-        QTimer::singleShot(0, &context, [this] {
-            restackPending = false;
-            if (onRestack) onRestack();
+    void restackSoon() { soon(restackPending, onRestack); }
+
+    void soon(bool& pending, const std::function<void()>& call) {
+        if (pending || !call) return;
+        pending = true;
+        QTimer::singleShot(0, &context, [&pending, &call] {
+            pending = false;
+            call();
         });
     }
 };
 
-RootWatcher::RootWatcher(std::function<void()> onManagerChanged, std::function<void()> onRestack)
+RootWatcher::RootWatcher(std::function<void()> onManagerChanged, std::function<void()> onRestack,
+                         std::function<void()> onStateChanged)
     : impl_(std::make_unique<Impl>()) {
     impl_->onManagerChanged = std::move(onManagerChanged);
     impl_->onRestack = std::move(onRestack);
+    impl_->onStateChanged = std::move(onStateChanged);
     impl_->settle.setSingleShot(true);
     QObject::connect(&impl_->settle, &QTimer::timeout, &impl_->context, [impl = impl_.get()] {
         if (--impl->looksLeft > 0) impl->settle.start(MANAGER_LOOK_AGAIN_MS);
@@ -198,6 +203,7 @@ void RootWatcher::start() {
     impl.manager = internAtom(c, "MANAGER");
     impl.selection = internAtom(c, "WM_S0");
     impl.check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    impl.state = internAtom(c, "_NET_WM_STATE");
     for (const char* request : {"_NET_WM_DESKTOP", "_KDE_WM_CHANGE_STATE", "_NET_MOVERESIZE_WINDOW", "_NET_WM_MOVERESIZE",
                                 "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS", "_NET_CLOSE_WINDOW"}) {
         impl.managerRequests.push_back(internAtom(c, request));

@@ -33,7 +33,9 @@ WindowManagerInfo readWindowManager(xcb_connection_t* c);
 // the Qt event loop. Does nothing when Qt is not on xcb.
 class RootWatcher {
 public:
-    RootWatcher(std::function<void()> onManagerChanged, std::function<void()> onRestack);
+    // `onStateChanged`: a window's _NET_WM_STATE changed (after the event loop's turn).
+    RootWatcher(std::function<void()> onManagerChanged, std::function<void()> onRestack,
+                std::function<void()> onStateChanged = {});
     ~RootWatcher();
     RootWatcher(const RootWatcher&) = delete;
     RootWatcher& operator=(const RootWatcher&) = delete;

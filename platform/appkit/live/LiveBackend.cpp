@@ -216,6 +216,29 @@ public:
         }
     }
 
+    // mutter asks for attention for a desktop window it maps without focus, at any time after the
+    // map: it is taken off whenever it appears.
+    void stateChanged() {
+        if (!owner_ || !widget_ || !widget_->isVisible() || !isDesktop(*owner_) || background_ ||
+            placement_ != DesktopPlacement::desktopType) {
+            return;
+        }
+        xcb_connection_t* c = qtXcbConnection();
+        if (c == nullptr) return;
+        const auto window = static_cast<xcb_window_t>(widget_->winId());
+        const xcb_atom_t state = internAtom(c, "_NET_WM_STATE"), attention = internAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (reply == nullptr) return;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
+        const bool asks = std::find(atoms, atoms + count, attention) != atoms + count;
+        std::free(reply);
+        if (!asks) return;
+        sendToRoot(c, window, state, {0, attention, 0, 1, 0});
+        xcb_flush(c);
+    }
+
     // A new manager took the screen: it may want the other placement, and it knows none of the
     // states the last one was asked for.
     void managerChanged() {
@@ -625,7 +648,8 @@ std::shared_ptr<LiveBackend> LiveBackend::install() {
         }
     };
     impl->desktops->watcher = std::make_unique<RootWatcher>([each] { each(&LiveWindowPeer::managerChanged); },
-                                                            [each] { each(&LiveWindowPeer::restack); });
+                                                            [each] { each(&LiveWindowPeer::restack); },
+                                                            [each] { each(&LiveWindowPeer::stateChanged); });
     auto* app = qGuiApp;
     QObject::connect(app, &QGuiApplication::screenAdded, &impl->context, [impl](QScreen* s) {
         impl->watch(s);

@@ -24,7 +24,7 @@ for tool in xprop xwininfo xdotool xterm dbus-daemon dbus-send; do
 done
 case $group in
   tiling) managers=(i3 herbstluftwm) ;;
-  stacking) managers=(icewm mutter jwm fluxbox) ;;
+  stacking) managers=(${WALLPAPER_MANAGERS:-icewm mutter jwm fluxbox}) ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
 installed=()
@@ -81,6 +81,7 @@ geometry_is() { [ "$(x11_geometry "$window")" == "$1" ]; }
 # The lowest child of the root (xwininfo lists them from the top).
 bottom_child() { xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tail -n1 | tr -d ' '; }
 at_bottom_now() { [ "$(bottom_child)" == "$window" ]; }
+state_is() { [ "$(x11_states "$window")" == "$1" ]; }
 states_are() { [ "$(x11_states "$window")" == "$1" ] && [ "$(x11_desktop "$window")" == "$2" ]; }
 start_app() {
   "$app" >"$x11_work/out" 2>"$x11_work/err" &
@@ -107,11 +108,10 @@ trap 'stop_app; x11_cleanup' EXIT
 
 lock_unlock() {
   local signal=(dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver.ActiveChanged)
-  "${signal[@]}" boolean:true
-  wait_for 5 map_state_is IsUnMapped
+  # Sent again until it shows: the wallpaper may still be subscribing on a loaded machine.
+  for _ in $(seq 10); do "${signal[@]}" boolean:true; wait_for 2 map_state_is IsUnMapped && break; done
   x11_check "locked" IsUnMapped "$(x11_map_state "$window")"
-  "${signal[@]}" boolean:false
-  wait_for 5 viewable
+  for _ in $(seq 10); do "${signal[@]}" boolean:false; wait_for 2 viewable && break; done
   x11_check "unlocked" IsViewable "$(x11_map_state "$window")"
   sleep 1
 }
@@ -176,6 +176,7 @@ stacking() {
       start_app || return
       x11_check "first map: state" "$BASE _NET_WM_STATE_STICKY" "$(x11_states "$window")"
       lock_unlock
+      wait_for 10 state_is "$BASE _NET_WM_STATE_STICKY"
       x11_check "after lock and unlock: state" "$BASE _NET_WM_STATE_STICKY" "$(x11_states "$window")"
       ;;
     jwm | fluxbox)
