@@ -257,7 +257,10 @@ public:
             applyFlags(*owner_);
             map(*owner_);
         } else if (placement_ == DesktopPlacement::desktopType) {
+            // A restarting manager places the windows it takes on by its own rules (jwm restarts
+            // when the monitors change, after the window was given its new frame).
             askWindowManager(*owner_, true);
+            askForFrame(*owner_);
         }
     }
 

@@ -95,11 +95,18 @@ states() {
 # lock_unlock STATES DESKTOP TYPE
 lock_unlock() {
   local signal=(dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver.ActiveChanged)
-  "${signal[@]}" boolean:true
-  for _ in $(seq 50); do [ "$(x11_map_state "$window")" == IsUnMapped ] && break; sleep 0.1; done
+  # Each sent again until it shows: on a loaded machine a signal can come before the wallpaper
+  # has subscribed (a lock or unlock repeated changes nothing).
+  local _i
+  for _i in $(seq 100); do
+    ((_i % 20 == 1)) && "${signal[@]}" boolean:true
+    [ "$(x11_map_state "$window")" == IsUnMapped ] && break; sleep 0.1
+  done
   x11_check "locked" IsUnMapped "$(x11_map_state "$window")"
-  "${signal[@]}" boolean:false
-  for _ in $(seq 50); do [ "$(x11_map_state "$window")" == IsViewable ] && break; sleep 0.1; done
+  for _i in $(seq 100); do
+    ((_i % 20 == 1)) && "${signal[@]}" boolean:false
+    [ "$(x11_map_state "$window")" == IsViewable ] && break; sleep 0.1
+  done
   x11_check "unlocked" IsViewable "$(x11_map_state "$window")"
   sleep 0.5
   states "after lock and unlock" "$@"
