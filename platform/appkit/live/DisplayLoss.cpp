@@ -51,17 +51,23 @@ std::string environment(const char* name, const char* fallback) {
 std::atomic<xcb_connection_t*> watchedConnection{nullptr};
 const char* xLossLine = nullptr;
 sockaddr_un xSocket{};  // a local server's socket; an empty path for another host's
+// A connection of our own, made before the toolkit's: the server's end hangs it up when the
+// server goes, even once another server has taken the display's number.
+xcb_connection_t* probeConnection = nullptr;
+
+bool hungUp(xcb_connection_t* connection) {
+    if (xcb_connection_has_error(connection)) return true;
+    pollfd socket{xcb_get_file_descriptor(connection), POLLRDHUP, 0};
+    return ::poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 struct sigaction previousSegv{};
 
-// Whether the X server went away, as far as a signal handler can tell: the connection says it
-// broke or its socket was closed by the server; before there is one, the local server's socket
-// takes no connection (another server may have its number by now once there is a connection).
+// Whether the X server went away, as far as a signal handler can tell: the toolkit's connection,
+// or before there is one our own, says it broke or its socket was closed by the server; without
+// either, the local server's socket takes no connection.
 bool xServerGone() {
-    if (xcb_connection_t* connection = watchedConnection.load()) {
-        if (xcb_connection_has_error(connection)) return true;
-        pollfd socket{xcb_get_file_descriptor(connection), POLLRDHUP, 0};
-        return ::poll(&socket, 1, 0) == 1 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    }
+    if (xcb_connection_t* connection = watchedConnection.load()) return hungUp(connection);
+    if (probeConnection != nullptr) return hungUp(probeConnection);
     if (xSocket.sun_path[0] == '\0') return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -87,6 +93,7 @@ void catchFaultsOfXLoss() {
     const std::string number(display + 1, std::strcspn(display + 1, "."));
     std::snprintf(xSocket.sun_path, sizeof xSocket.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
     xSocket.sun_family = AF_UNIX;
+    probeConnection = xcb_connect(display, nullptr);
     struct sigaction action{};
     action.sa_sigaction = onSegv;
     action.sa_flags = SA_SIGINFO;
