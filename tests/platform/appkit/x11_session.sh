@@ -93,12 +93,33 @@ x11_start_session_bus() {
 # managers leave a gap round their windows, where the desktop shows, and float windows titled
 # "floating".
 x11_start_wm() {
-  local name=$1
+  local name=$1 attempt check
+  [ "$1" = icewm ] && name=IceWM
+  # A manager that dies at once on a loaded machine (seen of jwm) is started again.
+  for attempt in 1 2 3; do
+    x11_launch_wm "$1" || return 1
+    # A manager that ran before may have left its check window's id on the root: wait for this
+    # one's. mutter takes many seconds to start on a loaded machine.
+    for _ in $(seq 600); do
+      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
+      [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "= \"$name" && return 0
+      kill -0 "${x11_pids[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "${x11_pids[-1]}" 2>/dev/null
+    wait "${x11_pids[-1]}" 2>/dev/null
+    echo "$1 did not take the screen (attempt $attempt):"; tail -n 5 "$x11_work/$1.log"
+    unset 'x11_pids[-1]'
+  done
+  return 1
+}
+
+x11_launch_wm() {
   case $1 in
     openbox) HOME=$x11_work openbox --sm-disable >"$x11_work/$1.log" 2>&1 & ;;
     jwm) HOME=$x11_work jwm >"$x11_work/$1.log" 2>&1 & ;;
     fluxbox) HOME=$x11_work fluxbox >"$x11_work/$1.log" 2>&1 & ;;
-    icewm) name=IceWM; HOME=$x11_work icewm >"$x11_work/$1.log" 2>&1 & ;;
+    icewm) HOME=$x11_work icewm >"$x11_work/$1.log" 2>&1 & ;;
     mutter) HOME=$x11_work mutter --x11 --replace >"$x11_work/$1.log" 2>&1 & ;;
     i3)
       printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' 'gaps outer 40' \
@@ -113,16 +134,6 @@ x11_start_wm() {
     *) echo "unknown window manager $1"; return 1 ;;
   esac
   x11_pids+=($!)
-  # A manager that ran before may have left its check window's id on the root: wait for this one's.
-  # mutter takes many seconds to start on a loaded machine.
-  local check
-  for _ in $(seq 600); do
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "= \"$name" && return 0
-    sleep 0.1
-  done
-  echo "$1 did not take the screen"
-  return 1
 }
 
 # The atoms of a window's _NET_WM_STATE, sorted, one line, blank-separated.
