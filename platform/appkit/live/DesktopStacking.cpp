@@ -83,23 +83,28 @@ WindowManagerInfo readWindowManager(xcb_connection_t* c) {
                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         std::free(reply);
     }
-    auto supportedCookie = xcb_get_property(c, 0, root, internAtom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
-    xcb_get_property_reply_t* supported = xcb_get_property_reply(c, supportedCookie, nullptr);
-    if (supported && supported->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
-        const int count = xcb_get_property_value_length(supported) / 4;
-        std::vector<xcb_get_atom_name_cookie_t> cookies;
-        for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_atom_name(c, atoms[i]));
-        for (auto cookie : cookies) {
-            if (xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, cookie, nullptr)) {
-                info.supported.emplace_back(xcb_get_atom_name_name(name),
-                                            static_cast<std::size_t>(xcb_get_atom_name_name_length(name)));
-                std::free(name);
-            }
+    std::vector<xcb_get_atom_name_cookie_t> cookies;
+    for (xcb_atom_t atom : atomsOf(c, root, internAtom(c, "_NET_SUPPORTED"))) cookies.push_back(xcb_get_atom_name(c, atom));
+    for (auto cookie : cookies) {
+        if (xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, cookie, nullptr)) {
+            info.supported.emplace_back(xcb_get_atom_name_name(name),
+                                        static_cast<std::size_t>(xcb_get_atom_name_name_length(name)));
+            std::free(name);
         }
     }
-    std::free(supported);
     return info;
+}
+
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
 }
 
 bool keepAtBottom(xcb_connection_t* c, xcb_window_t window) {

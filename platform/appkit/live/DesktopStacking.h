@@ -52,6 +52,8 @@ private:
 // The Qt application's xcb connection; null when Qt is not on xcb.
 xcb_connection_t* qtXcbConnection();
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+// The atoms of a window's ATOM-typed property (empty when it has none).
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
 
 // Puts `window` at the bottom of the root's stack when another child is below it; false when it
 // already was.

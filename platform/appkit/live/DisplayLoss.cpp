@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/DesktopStacking.h"
 #include "platform/system/ProcessEnd.h"
 
 namespace appkit::live {
@@ -102,8 +103,7 @@ void catchFaultsOfXLoss() {
 }
 
 void watchXConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11) watchedConnection.store(x11->connection());
+    if (xcb_connection_t* connection = qtXcbConnection()) watchedConnection.store(connection);
 }
 
 void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {

@@ -227,14 +227,8 @@ public:
         if (c == nullptr) return;
         const auto window = static_cast<xcb_window_t>(widget_->winId());
         const xcb_atom_t state = internAtom(c, "_NET_WM_STATE"), attention = internAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
-        if (reply == nullptr) return;
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_atom_t));
-        const bool asks = std::find(atoms, atoms + count, attention) != atoms + count;
-        std::free(reply);
-        if (!asks) return;
+        const std::vector<xcb_atom_t> states = atomsOf(c, window, state);
+        if (std::find(states.begin(), states.end(), attention) == states.end()) return;
         sendToRoot(c, window, state, {0, attention, 0, 1, 0});
         xcb_flush(c);
     }
