@@ -48,8 +48,9 @@ test_packages=(
   # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
   # manager (fluxbox), mutter's attention state, and xfwm4, which kept the launch's window mapped
   i3-wm herbstluftwm icewm fluxbox mutter xfwm4
-  # the live system layer's tests: a private dbus-daemon with mocked services
-  dbus dbus-daemon python3-dbusmock
+  # the live system layer's tests: a private dbus-daemon with mocked services, and a screen
+  # saver of the tests' own that locks and unlocks the wallpaper
+  dbus dbus-daemon python3-dbusmock python3-dbus
   # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
   # screenshots, foot as an ordinary window and swaybg as another background program
   sway xwayland grim foot swaybg

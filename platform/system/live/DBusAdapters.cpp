@@ -511,7 +511,15 @@ void SessionWatcher::postLocked(bool locked) {
 void SessionWatcher::onScreenSaverActiveChanged(bool active) {
     // The screen saver that locks is the one whose end unlocks, if it never says so itself.
     if (calledFromDBus() && screenSaverWatcher_) {
-        screenSaverWatcher_->setWatchedServices(active ? QStringList{message().service()} : QStringList{});
+        const QString sender = message().service();
+        screenSaverWatcher_->setWatchedServices(active ? QStringList{sender} : QStringList{});
+        // One that left before the watch began is never seen leaving: asked now, so that whether
+        // its lock holds does not depend on which came first.
+        QDBusConnectionInterface* bus = session_->connection().interface();
+        if (active && bus != nullptr && !bus->isServiceRegistered(sender).value()) {
+            sourceGone(SCREEN_SAVER);
+            return;
+        }
     }
     report(SCREEN_SAVER, active);
 }

@@ -15,7 +15,8 @@ shot=${3:-}
 here=$(dirname "$0")
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
-for tool in openbox wmctrl xprop xwininfo xrandr xsetroot dbus-daemon dbus-send python3; do
+. "$here/screen_saver.sh"
+for tool in openbox wmctrl xprop xwininfo xrandr xsetroot dbus-daemon python3; do
   command -v "$tool" >/dev/null || x11_skip "$tool is not installed"
 done
 
@@ -30,6 +31,8 @@ x11_start_wm openbox || exit 1
 openbox_pid=${x11_pids[-1]}
 
 x11_start_session_bus
+screen_saver_start "$x11_work" || x11_skip "python3-dbus is not installed"
+x11_pids+=("$screen_saver_pid")
 
 BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
 STICKY=$BASE
@@ -94,19 +97,11 @@ states() {
 }
 # lock_unlock STATES DESKTOP TYPE
 lock_unlock() {
-  local signal=(dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver.ActiveChanged)
-  # Each sent again until it shows: on a loaded machine a signal can come before the wallpaper
-  # has subscribed (a lock or unlock repeated changes nothing).
-  local _i
-  for _i in $(seq 100); do
-    ((_i % 20 == 1)) && "${signal[@]}" boolean:true
-    [ "$(x11_map_state "$window")" == IsUnMapped ] && break; sleep 0.1
-  done
+  screen_saver_say true
+  for _ in $(seq 100); do [ "$(x11_map_state "$window")" == IsUnMapped ] && break; sleep 0.1; done
   x11_check "locked" IsUnMapped "$(x11_map_state "$window")"
-  for _i in $(seq 100); do
-    ((_i % 20 == 1)) && "${signal[@]}" boolean:false
-    [ "$(x11_map_state "$window")" == IsViewable ] && break; sleep 0.1
-  done
+  screen_saver_say false
+  for _ in $(seq 100); do [ "$(x11_map_state "$window")" == IsViewable ] && break; sleep 0.1; done
   x11_check "unlocked" IsViewable "$(x11_map_state "$window")"
   sleep 0.5
   states "after lock and unlock" "$@"

@@ -19,7 +19,8 @@ shots=${4:-}
 here=$(dirname "$0")
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
-for tool in xprop xwininfo xdotool xterm dbus-daemon dbus-send; do
+. "$here/screen_saver.sh"
+for tool in xprop xwininfo xdotool xterm dbus-daemon; do
   command -v "$tool" >/dev/null || x11_skip "$tool is not installed"
 done
 case $group in
@@ -44,6 +45,8 @@ else
   x11_start_xvfb 1280x720
 fi
 x11_start_session_bus
+screen_saver_start "$x11_work" || x11_skip "python3-dbus is not installed"
+x11_pids+=("$screen_saver_pid")
 
 BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
 mkdir -p "$XDG_CONFIG_HOME/veltora"
@@ -107,11 +110,11 @@ stop_app() {
 trap 'stop_app; x11_cleanup' EXIT
 
 lock_unlock() {
-  local signal=(dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver.ActiveChanged)
-  # Sent again until it shows: the wallpaper may still be subscribing on a loaded machine.
-  for _ in $(seq 10); do "${signal[@]}" boolean:true; wait_for 2 map_state_is IsUnMapped && break; done
+  screen_saver_say true
+  wait_for 10 map_state_is IsUnMapped
   x11_check "locked" IsUnMapped "$(x11_map_state "$window")"
-  for _ in $(seq 10); do "${signal[@]}" boolean:false; wait_for 2 viewable && break; done
+  screen_saver_say false
+  wait_for 10 viewable
   x11_check "unlocked" IsViewable "$(x11_map_state "$window")"
   sleep 1
 }
@@ -174,6 +177,8 @@ stacking() {
       settings
       start_xterm focused
       start_app || return
+      # mutter may ask for attention a moment after the map, and the wallpaper takes it off.
+      wait_for 5 state_is "$BASE _NET_WM_STATE_STICKY"
       x11_check "first map: state" "$BASE _NET_WM_STATE_STICKY" "$(x11_states "$window")"
       lock_unlock
       wait_for 10 state_is "$BASE _NET_WM_STATE_STICKY"

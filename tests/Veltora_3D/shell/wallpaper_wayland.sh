@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
 # The wallpaper executable on a private headless sway (run through sway_run.sh), as a user sees
 # it: the scene covers the output from the background layer and is no window of the compositor's
-# tree; an ordinary window (foot) shows above it; a screen lock (the screen saver's ActiveChanged
-# on a private session bus) takes it off the screen and an unlock brings it back; SIGTERM ends it
-# with status 0. Exits 77 (skipped) when foot or dbus-daemon is missing; every wait is bounded.
+# tree; an ordinary window (foot) shows above it; a screen lock (a screen saver's ActiveChanged on
+# a private session bus) takes it off the screen and an unlock brings it back; SIGTERM ends it with
+# status 0. Exits 77 (skipped) when foot, dbus-daemon or python3-dbus is missing; every wait is
+# bounded.
 # The screenshots go to the folder given as the second argument, if any.
 # WALLPAPER_SWAYBG=RRGGBB: swaybg, started first, draws that colour on the background layer, and
 # the wallpaper runs with --layer bottom, above it and below every window.
 set -u
 app=$1
 . "$(dirname "$0")/stop_wallpaper.sh"
+. "$(dirname "$0")/screen_saver.sh"
 shots=${2:-}
-for tool in foot dbus-daemon dbus-send convert; do
+for tool in foot dbus-daemon convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$TMPDIR/wallpaper
 mkdir -p "$work/config"
-app_pid="" foot_pid="" bus_pid="" bg_pid=""
+app_pid="" foot_pid="" bus_pid="" bg_pid="" screen_saver_pid=""
 cleanup() {
-  for pid in $app_pid $foot_pid $bus_pid $bg_pid; do kill -9 "$pid" 2>/dev/null; done
+  for pid in $app_pid $foot_pid $screen_saver_pid $bus_pid $bg_pid; do kill -9 "$pid" 2>/dev/null; done
 }
 trap cleanup EXIT
 dbus-daemon --config-file=/usr/share/dbus-1/session.conf --address="unix:path=$work/bus" --nofork \
@@ -26,6 +28,7 @@ dbus-daemon --config-file=/usr/share/dbus-1/session.conf --address="unix:path=$w
 bus_pid=$!
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
 for _ in $(seq 50); do [ -S "$work/bus" ] && break; sleep 0.1; done
+screen_saver_start "$work" || { echo "skipped: python3-dbus is not installed"; exit 77; }
 
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
@@ -77,13 +80,9 @@ above() { [ "$(pixel "$1" 160,130)" = "$red" ] && [ "$(pixel "$1" 400,300)" != "
 check "an ordinary window shows above the wallpaper" 'wait_for window above 20'
 kill "$foot_pid" 2>/dev/null; wait "$foot_pid" 2>/dev/null; foot_pid=""
 
-signal() {
-  dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.ScreenSaver.ActiveChanged \
-    "boolean:$1"
-}
-signal true
+screen_saver_say true
 check "locked, the wallpaper leaves the screen" 'wait_for locked bare 20'
-signal false
+screen_saver_say false
 check "unlocked, it comes back" 'wait_for unlocked covered 30'
 
 if kill -0 "$app_pid" 2>/dev/null; then

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -419,6 +420,24 @@ TEST_F(LiveBusTest, TheScreenSaverThatLockedVanishingUnlocks) {
     saver.reset();
     EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
     EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
+}
+
+// One that says locked and leaves the bus at once, before the wallpaper can watch it: its lock
+// does not hold either (it used to, for good, whenever it left first).
+TEST_F(LiveBusTest, AScreenSaverGoneBeforeItsLockIsSeenLeavesTheScreenUnlocked) {
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    LockEvents lock(*system);
+    {
+        QDBusConnection leaving = QDBusConnection::connectToBus(getenv("DBUS_SESSION_BUS_ADDRESS"), "leaving");
+        ASSERT_TRUE(leaving.isConnected());
+        QDBusMessage m = QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged");
+        m << true;
+        ASSERT_TRUE(leaving.send(m));
+        leaving.interface()->serviceOwner("org.freedesktop.DBus");  // the signal is out before the end
+    }
+    QDBusConnection::disconnectFromBus("leaving");
+    waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(lock.events.empty() || lock.events.back() == "unlocked") << lock.events.size();
 }
 
 // A bus daemon of its own at a fixed address, which the test stops and starts again there.
