@@ -64,7 +64,8 @@ fail=0
 ends() {
   local manager=$1 when=$2 out=$x11_work/out-$1-$2 err=$x11_work/err-$1-$2
   rm -f "$x11_work/display"  # so the new server's number is read, not the last one's
-  x11_start_xvfb 1024x768
+  # Its number is not reused by another test's server while the wallpaper may still connect.
+  x11_start_xvfb 1024x768 unshared
   local server=${x11_pids[-1]}
   x11_start_wm "$manager" || { fail=1; return; }
   start_app "$DISPLAY" "$out" "$err" "$app"

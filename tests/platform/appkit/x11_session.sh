@@ -32,12 +32,19 @@ x11_wait_display() {
   return 1
 }
 
-# x11_start_xvfb WIDTHxHEIGHT
+# x11_start_xvfb WIDTHxHEIGHT [unshared]: with "unshared", on a number far above those the servers
+# of other tests pick, so that none of them takes it as soon as this one is killed.
 x11_start_xvfb() {
   command -v Xvfb >/dev/null || x11_skip "Xvfb is not installed"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x11_work/display" >"$x11_work/xvfb.log" 2>&1 &
-  x11_pids+=($!)
-  x11_wait_display "$x11_work/display" $! || x11_skip "Xvfb did not start"
+  local attempt number=()
+  for attempt in 1 2 3 4 5; do
+    [ "${2:-}" = unshared ] && number=(":$((1000 + RANDOM % 30000))")
+    Xvfb "${number[@]}" -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$x11_work/display" >"$x11_work/xvfb.log" 2>&1 &
+    x11_pids+=($!)
+    x11_wait_display "$x11_work/display" $! && return 0
+    [ ${#number[@]} -gt 0 ] || break  # a number in use: another try
+  done
+  x11_skip "Xvfb did not start"
 }
 
 # An X server whose screen is made of several monitors (RandR outputs), which Xvfb cannot give:
