@@ -142,7 +142,7 @@ if command -v xterm >/dev/null; then
   ordinary=""
   for _ in $(seq 100); do
     ordinary=$(wmctrl -l | awk '$NF == "ordinary" {print $1; exit}')
-    [ -n "$ordinary" ] && break
+    [ -n "$ordinary" ] && [ "$(x11_map_state "$ordinary")" == IsViewable ] && break
     sleep 0.1
   done
   sleep 0.5
