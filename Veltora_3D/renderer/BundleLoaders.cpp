@@ -1,7 +1,6 @@
 #include "Veltora_3D/renderer/BundleLoaders.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "Veltora_3D/Utilities.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -58,9 +57,7 @@ std::shared_ptr<mtl::Texture> loadTextureFromBundle(std::string_view name, std::
     mtk::MTKTextureLoader loader(device.shared_from_this());
     auto path = BundleResources::find(name, "", directory);
     if (!path) throw RuntimeError{"Texture file not found in bundle: " + std::string(name)};
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
-    if (!ec) validateFileSize(size, WEBP_FILE_LIMIT, BundleResources::relativePath(name, "", directory));
+    validateFileSizeAt(*path, WEBP_FILE_LIMIT, BundleResources::relativePath(name, "", directory));
     mtk::MTKTextureLoaderOptions options;
     options.textureStorageMode = mtl::StorageMode::Private;
     options.textureUsage = mtl::TextureUsageShaderRead;

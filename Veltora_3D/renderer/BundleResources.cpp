@@ -55,12 +55,16 @@ std::vector<std::uint8_t> BundleResources::read(std::string_view name, std::stri
                                                 const FileLimit& limit) {
     auto path = find(name, type, directory);
     if (!path) throw RuntimeError{"File not found in bundle: " + std::string(errorName)};
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(*path, ec);
-    if (!ec) validateFileSize(size, limit, relativePath(name, type, directory));
+    validateFileSizeAt(*path, limit, relativePath(name, type, directory));
     auto bytes = readWholeFile(*path);
     if (!bytes) throw RuntimeError{"Cannot read resource " + std::string(errorName)};
     return std::move(*bytes);
+}
+
+void validateFileSizeAt(const std::filesystem::path& path, const FileLimit& limit, std::string_view label) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) validateFileSize(size, limit, label);
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) {

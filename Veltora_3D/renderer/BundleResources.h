@@ -33,6 +33,10 @@ public:
                                           std::string_view errorName, const FileLimit& limit = BUFFER_FILE_LIMIT);
 };
 
+// Refuses the file at `path` (an InvalidResourceError naming `label`) when it is longer than `limit`;
+// one whose size cannot be read is left to the reading that follows.
+void validateFileSizeAt(const std::filesystem::path& path, const FileLimit& limit, std::string_view label);
+
 // Reads a whole file; none when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
 

@@ -24,20 +24,20 @@ constexpr int MANAGER_SETTLE_MS = 500;
 constexpr int MANAGER_LOOKS = 2;
 constexpr int MANAGER_LOOK_AGAIN_MS = 2000;
 
+}  // namespace
+
 xcb_window_t firstRoot(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
+std::optional<std::uint32_t> valueOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    auto cookie = xcb_get_property(c, 0, window, property, type, 0, 1);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::optional<xcb_window_t> value;
+    std::optional<std::uint32_t> value;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
-        value = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     }
     std::free(reply);
     return value;
 }
-
-}  // namespace
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -74,8 +74,8 @@ WindowManagerInfo readWindowManager(xcb_connection_t* c) {
 
     // A check window is the manager's only while it names itself (one that died leaves it behind).
     const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
-    const std::optional<xcb_window_t> window = windowProperty(c, root, check);
-    if (!window || windowProperty(c, *window, check) != window) return info;
+    const std::optional<xcb_window_t> window = valueOf(c, root, check, XCB_ATOM_WINDOW);
+    if (!window || valueOf(c, *window, check, XCB_ATOM_WINDOW) != window) return info;
     info.running = true;
     auto nameCookie = xcb_get_property(c, 0, *window, internAtom(c, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, nameCookie, nullptr)) {

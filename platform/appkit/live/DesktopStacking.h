@@ -6,8 +6,10 @@
 // The rule reads what the manager says of itself; no manager at all keeps the desktop type.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
@@ -51,7 +53,11 @@ private:
 
 // The Qt application's xcb connection; null when Qt is not on xcb.
 xcb_connection_t* qtXcbConnection();
+// The root window of the connection's first screen.
+xcb_window_t firstRoot(xcb_connection_t* c);
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+// The one 32-bit value of a window's property of `type` (a WINDOW, a CARDINAL); none without it.
+std::optional<std::uint32_t> valueOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 // The atoms of a window's ATOM-typed property (empty when it has none).
 std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
 

@@ -79,8 +79,6 @@ FlippedCoordinates coordinates() {
     return FlippedCoordinates(first ? first->geometry() : QRect());
 }
 
-xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
@@ -88,20 +86,13 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
     event.window = window;
     event.type = type;
     for (std::size_t i = 0; i < 5; ++i) event.data.data32[i] = data[i];
-    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, firstRoot(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
 
 // The workspace the user is on, when a window manager says.
 std::optional<std::uint32_t> currentDesktop(xcb_connection_t* c) {
-    auto cookie = xcb_get_property(c, 0, rootOf(c), internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    std::optional<std::uint32_t> desktop;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
-        desktop = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    }
-    std::free(reply);
-    return desktop;
+    return valueOf(c, firstRoot(c), internAtom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
 }
 
 constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;

@@ -116,7 +116,6 @@ private:
     void check();
     QDBusConnection::BusType type_;
     QString name_;
-    int generation_ = 0;
     QDBusConnection connection_;
     bool up_ = false;
 };

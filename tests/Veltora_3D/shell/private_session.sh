@@ -56,6 +56,18 @@ wait_started() {
   done
 }
 
+# wait_running PID OUT: waits (at most 90 s) until the wallpaper PID, writing its standard output
+# to OUT, has printed its frame rate (its instance socket listens by then); false when it ended or
+# never did.
+wait_running() {
+  for _ in $(seq 900); do
+    grep -q '^updateFps ' "$2" && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # wait_exit PID SECONDS: waits at most SECONDS for PID to end; sets status to its exit status, or
 # to "still running".
 wait_exit() {

@@ -12,16 +12,6 @@ start_xvfb first
 start_xvfb second
 w=$session_work
 
-# Running once its start-up has printed the frame rate (the reopen socket listens by then).
-wait_running() {
-  for _ in $(seq 900); do
-    grep -q '^updateFps ' "$2" && return 0
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 fail=0
 start_app "$first" "$w/a.out" "$w/a.err" "$app"
 a=$app_pid

@@ -26,7 +26,7 @@ for signal_after in TERM:0.05 TERM:0.1 TERM:0.2 TERM:0.5 INT:0.1 INT:0.5 HUP:0.1
   wait_caught "$app_pid" "$number" || { echo "FAIL: the wallpaper never caught SIG$signal"; fail=1; continue; }
   case $after in
     running)
-      for _ in $(seq 900); do grep -q '^updateFps ' "$out" && break; kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done ;;
+      wait_running "$app_pid" "$out" ;;
     long) sleep 1 ;;
     *) sleep "$after" ;;
   esac

@@ -8,6 +8,7 @@
 set -u
 app=$(realpath "$1")
 here=$(realpath "$(dirname "$0")")
+. "$here/private_session.sh"
 # What a start may say whatever happens next; the session's end adds one line to it.
 notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
 
@@ -39,8 +40,7 @@ if [ -n "${SWAYSOCK:-}" ]; then
   fi
   QT_QPA_PLATFORM=$platform XDG_CONFIG_HOME=$PWD/config "$app" >out 2>err &
   pid=$!
-  for _ in $(seq 900); do grep -q '^updateFps ' out && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  grep -q '^updateFps ' out || { echo "FAIL: the wallpaper did not start on $on"; cat err; kill -9 "$pid"; exit 1; }
+  wait_running "$pid" out || { echo "FAIL: the wallpaper did not start on $on"; cat err; kill -9 "$pid"; exit 1; }
   before=$(wc -l <err)
   swaymsg exit >/dev/null 2>&1
   status="still running"
@@ -51,7 +51,6 @@ if [ -n "${SWAYSOCK:-}" ]; then
 fi
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
-. "$here/private_session.sh"
 trap 'session_cleanup; x11_cleanup' EXIT
 managers=()
 for manager in jwm openbox; do command -v "$manager" >/dev/null && managers+=("$manager"); done
@@ -70,8 +69,7 @@ ends() {
   x11_start_wm "$manager" || { fail=1; return; }
   start_app "$DISPLAY" "$out" "$err" "$app"
   if [ "$when" = running ]; then
-    for _ in $(seq 900); do grep -q '^updateFps ' "$out" && break; kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    grep -q '^updateFps ' "$out" || { echo "FAIL: under $manager the wallpaper did not start"; cat "$err"; fail=1; return; }
+    wait_running "$app_pid" "$out" || { echo "FAIL: under $manager the wallpaper did not start"; cat "$err"; fail=1; return; }
   else
     wait_caught "$app_pid" 15 || { echo "FAIL: the wallpaper never caught SIGTERM"; fail=1; return; }
     sleep "$when"
