@@ -104,6 +104,12 @@ start_app() {
 stop_app() {
   [ -n "$app_pid" ] || return
   kill -TERM "$app_pid" 2>/dev/null
+  for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "FAIL: SIGTERM left the wallpaper running for 20 s; its threads:"; x11_fail=1
+    command -v gdb >/dev/null && timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt 20" 2>/dev/null | grep -E '^(Thread|#)'
+    kill -9 "$app_pid" 2>/dev/null
+  fi
   wait "$app_pid" 2>/dev/null
   app_pid=""
 }
@@ -205,8 +211,10 @@ for manager in "${installed[@]}"; do
     manager_pid=${x11_pids[-1]}
     "$group" "$manager"
     stop_app
-    for ((i = ${#x11_pids[@]} - 1; i >= first; i--)); do kill "${x11_pids[i]}" 2>/dev/null; done
-    for ((i = ${#x11_pids[@]} - 1; i >= first; i--)); do wait "${x11_pids[i]}" 2>/dev/null; done
+    # A manager slow to end is given 10 s and then killed: the wallpaper is what is tested here.
+    for ((i = ${#x11_pids[@]} - 1; i >= first; i--)); do
+      x11_end "${x11_pids[i]}" 10 || echo "note: $manager did not end on SIGTERM within 10 s"
+    done
     x11_pids=("${x11_pids[@]:0:first}")
   else
     x11_fail=1

@@ -18,6 +18,15 @@ trap x11_cleanup EXIT
 
 x11_skip() { echo "skipped: $*"; exit 77; }
 
+# x11_end PID SECONDS: SIGTERM, then SIGKILL when PID still runs after SECONDS; false then.
+x11_end() {
+  kill "$1" 2>/dev/null
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 1
+}
+
 # Waits for the server started with -displayfd to name its display; sets DISPLAY.
 x11_wait_display() {
   local file=$1 pid=$2
