@@ -101,6 +101,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Half a second without a new frame comes within `seconds`: frames on their way have landed,
+    // and a configure the compositor sent late has had its repaint (which a paused view makes).
+    bool framesSettle(double seconds) {
+        return waitFor(
+            [&] {
+                const std::uint64_t before = view->framesShown();
+                waitFor([] { return false; }, 0.5);
+                return view->framesShown() == before;
+            },
+            seconds);
+    }
+
     std::unique_ptr<ClearScene> scene = std::make_unique<ClearScene>(mtl::ClearColor{1.0, 0.0, 1.0, 1.0});
     std::shared_ptr<mtk::live::LiveMTKView> view;
 };
@@ -139,6 +151,7 @@ TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
 
     view->setPaused(true);
     EXPECT_FALSE(view->frameTimerActive());
+    ASSERT_TRUE(framesSettle(10));
     std::uint64_t frames = view->framesShown();
     waitFor([] { return false; }, 0.5);
     EXPECT_EQ(view->framesShown(), frames) << "a paused view draws no frames";
@@ -185,7 +198,9 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     std::system("foot sleep 60 >/dev/null 2>&1 &");
     ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
     ASSERT_TRUE(run("swaymsg '[app_id=\"foot\"] fullscreen enable'"));
-    waitFor([] { return false; }, 1.0);  // a frame already on its way may still be called back
+    // Frames go on until foot has drawn its fullscreen buffer (late on a loaded machine), and one
+    // already on its way may still be called back.
+    ASSERT_TRUE(framesSettle(15)) << "the frames never stopped below the fullscreen window";
     const std::uint64_t frames = view->framesShown();
     const int asked = scene->frames;
     waitFor([] { return false; }, 1.5);
