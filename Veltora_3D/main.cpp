@@ -44,8 +44,8 @@
 #include "platform/mtk/live/LiveMTKView.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
-#include "platform/system/ProcessEnd.h"
-#include "platform/system/SingleInstance.h"
+#include "platform/system/process/ProcessEnd.h"
+#include "platform/system/process/SingleInstance.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
 

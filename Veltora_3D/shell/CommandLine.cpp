@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/system/RegularFile.h"
+#include "platform/system/process/RegularFile.h"
 
 namespace app {
 

@@ -20,7 +20,7 @@
 
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/DesktopStacking.h"
-#include "platform/system/ProcessEnd.h"
+#include "platform/system/process/ProcessEnd.h"
 
 namespace appkit::live {
 namespace {

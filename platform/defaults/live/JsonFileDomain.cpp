@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "platform/defaults/live/Json.h"
-#include "platform/system/RegularFile.h"
+#include "platform/system/process/RegularFile.h"
 
 namespace defaults {
 

@@ -1,4 +1,4 @@
-#include "platform/system/SingleInstance.h"
+#include "platform/system/process/SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

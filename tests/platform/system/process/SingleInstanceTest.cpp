@@ -1,7 +1,7 @@
 // The single-instance socket's name: one per user and display, under the user's runtime folder;
 // the claim on the instance: a lock only one holder gets, in the runtime folder or, where that
 // cannot serve, a private per-user folder.
-#include "platform/system/SingleInstance.h"
+#include "platform/system/process/SingleInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system/ProcessEnd.h"
+#include "platform/system/process/ProcessEnd.h"
 
 #include <fcntl.h>
 #include <unistd.h>

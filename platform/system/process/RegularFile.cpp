@@ -1,5 +1,5 @@
 // Reading a small regular file: see RegularFile.h.
-#include "platform/system/RegularFile.h"
+#include "platform/system/process/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
