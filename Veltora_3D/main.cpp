@@ -107,8 +107,8 @@ QIcon applicationIcon(const std::filesystem::path& iconTheme) {
     return icon;
 }
 
-// SIGTERM, SIGINT and SIGHUP end the event loop like "Quit" (sys/ProcessEnd.h catches them before
-// main runs, and ends the process itself when the main thread is too busy starting to answer).
+// SIGTERM, SIGINT and SIGHUP end the event loop like "Quit" (ProcessEnd.h catches them from main's
+// first act, and ends the process itself when the main thread does not end it in time).
 void quitOnSignals(QObject* owner) {
     if (!sys::quitSignalsCaught()) return;
     auto* notifier = new QSocketNotifier(sys::quitSignalDescriptor(), QSocketNotifier::Read, owner);
@@ -212,6 +212,7 @@ QtPlatformChoice chooseQtPlatform() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sys::catchQuitSignals();
     const app::CommandLine commandLine = app::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     switch (commandLine.action) {
         case app::CommandLine::Action::help: std::fputs(app::usageText().c_str(), stdout); return 0;
@@ -371,7 +372,7 @@ int main(int argc, char** argv) {
 
     appMain.launch();
     const int status = QApplication::exec();
-    sys::takeQuitRequest();  // the teardown below is the orderly end a signal would ask for
+    sys::teardown(status);  // bounded: a teardown that hangs still ends
     releaseRenderer();
     // The state lives until the process ends; let it go while the layers it uses still exist.
     app::AppState::releaseShared();

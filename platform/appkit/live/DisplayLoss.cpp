@@ -80,7 +80,7 @@ bool xServerGone() {
 void onSegv(int, siginfo_t*, void*) {
     if (xServerGone()) {
         [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, xLossLine, std::strlen(xLossLine));
-        sys::endAbruptlyInSignalHandler(1);
+        sys::endAbruptly(1);
     }
     // Not the display's loss: the fault happens again under the handler that was there before.
     ::sigaction(SIGSEGV, &previousSegv, nullptr);

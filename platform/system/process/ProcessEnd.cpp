@@ -1,96 +1,146 @@
 #include "platform/system/process/ProcessEnd.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace sys {
 namespace {
 
-// Never destroyed: an exit() from a library runs static destructors while the watcher may wait.
+using Clock = std::chrono::steady_clock;
+
+// Plain storage, never destroyed: a library's exit() runs static destructors while the watcher
+// may still end the process.
 int mainPipe[2] = {-1, -1};
 int watchPipe[2] = {-1, -1};
+std::atomic<bool> caught{false};
 std::atomic<bool> requested{false};
-std::atomic<bool> taken{false};
-std::atomic<const char*> abruptPath{nullptr};
-std::recursive_mutex& abruptMutex() {
-    static auto* mutex = new std::recursive_mutex;
-    return *mutex;
-}
+std::atomic<int> teardownStatus{0};
+
+// The abrupt end and the registration of its file meet through two flags, not a lock: the ender
+// sets `ending` and waits (bounded) while `registering`; the registrar sets `registering` and
+// backs off when `ending`. Two buffers, so that the one the ender reads is always whole.
+std::atomic<bool> ending{false};
+std::atomic<bool> registering{false};
+char registeredPaths[2][PATH_MAX];
+std::atomic<int> registeredPath{-1};
+thread_local bool insideRegistration = false;
+
+constexpr char SIGNALLED = 's';
+constexpr char TORN_DOWN = 't';
 
 void onQuitSignal(int) {
     const int saved = errno;
     requested.store(true);
-    const char byte = 1;
+    const char byte = SIGNALLED;
     [[maybe_unused]] ssize_t a = ::write(mainPipe[1], &byte, 1);
     [[maybe_unused]] ssize_t b = ::write(watchPipe[1], &byte, 1);
     errno = saved;
 }
 
 void watchQuitRequests() {
+    bool signalled = false;
+    Clock::time_point deadline = Clock::time_point::max();
+    int status = 0;
+    const auto endBy = [&](Clock::time_point when, int withStatus) {
+        if (when < deadline) deadline = when, status = withStatus;
+    };
     for (;;) {
-        char byte;
-        const ssize_t n = ::read(watchPipe[0], &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(QUIT_GRACE_SECONDS);
-        while (!taken.load() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int timeout = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) endAbruptly(status);
+            timeout = static_cast<int>(left);
         }
-        if (!taken.load()) endAbruptly(0);
+        pollfd in{watchPipe[0], POLLIN, 0};
+        if (::poll(&in, 1, timeout) <= 0) continue;
+        char bytes[16];
+        const ssize_t n = ::read(watchPipe[0], bytes, sizeof bytes);
+        if (n == 0) return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == SIGNALLED) {
+                if (signalled) endAbruptly(0);
+                signalled = true;
+                endBy(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(QUIT_SECONDS)), 0);
+            } else if (bytes[i] == TORN_DOWN) {
+                // A signal from now on ends it at once.
+                signalled = true;
+                endBy(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(QUIT_SECONDS)),
+                      teardownStatus.load());
+            }
+        }
     }
 }
 
-const bool caught = [] {
-    if (::pipe2(mainPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(watchPipe, O_CLOEXEC) != 0) return false;
-    ::fcntl(watchPipe[1], F_SETFL, O_NONBLOCK);
-    abruptMutex();
+}  // namespace
+
+bool catchQuitSignals() {
+    if (caught.load()) return true;
+    if (::pipe2(mainPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (::pipe2(watchPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     std::thread(watchQuitRequests).detach();
     struct sigaction action{};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    caught.store(true);
     return true;
-}();
+}
 
-}  // namespace
-
-bool quitSignalsCaught() { return caught; }
+bool quitSignalsCaught() { return caught.load(); }
 int quitSignalDescriptor() { return mainPipe[0]; }
 
 void takeQuitRequest() {
     char bytes[16];
-    while (::read(mainPipe[0], bytes, sizeof bytes) > 0) {
+    while (mainPipe[0] >= 0 && ::read(mainPipe[0], bytes, sizeof bytes) > 0) {
     }
-    taken.store(true);
 }
 
 bool quitWasRequested() { return requested.load(); }
 
+void teardown(int status) {
+    if (!caught.load()) return;
+    teardownStatus.store(status);
+    const char byte = TORN_DOWN;
+    [[maybe_unused]] ssize_t n = ::write(watchPipe[1], &byte, 1);
+}
+
 void removeAtAbruptEnd(const std::string& path, const std::function<void()>& create) {
-    std::lock_guard lock(abruptMutex());
-    abruptPath.store(path.empty() ? nullptr : ::strdup(path.c_str()));
+    registering.store(true);
+    if (ending.load()) {
+        // An abrupt end is under way on another thread: it ends the process before this is made.
+        registering.store(false);
+        for (;;) ::pause();
+    }
+    insideRegistration = true;
+    if (path.empty() || path.size() >= PATH_MAX) {
+        registeredPath.store(-1);
+    } else {
+        const int spare = registeredPath.load() == 0 ? 1 : 0;
+        std::memcpy(registeredPaths[spare], path.c_str(), path.size() + 1);
+        registeredPath.store(spare);
+    }
     if (create) create();
+    insideRegistration = false;
+    registering.store(false);
 }
 
 void endAbruptly(int status) {
-    abruptMutex().lock();  // held to the end: the registered file is not being made meanwhile
-    if (const char* path = abruptPath.load()) ::unlink(path);
-    std::fflush(stdout);
-    ::_exit(status);
-}
-
-void endAbruptlyInSignalHandler(int status) {
-    if (const char* path = abruptPath.load()) ::unlink(path);
+    ending.store(true);
+    // The registration on another thread finishes first (bounded: it only makes one file).
+    const timespec pause{0, 1'000'000};
+    for (int waited = 0; !insideRegistration && registering.load() && waited < 1000; ++waited) ::nanosleep(&pause, nullptr);
+    if (const int path = registeredPath.load(); path >= 0) ::unlink(registeredPaths[path]);
     ::_exit(status);
 }
 
