@@ -7,9 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,16 +38,16 @@ std::string plain(const std::string& text) {
     return out;
 }
 
-std::string xDisplay(const std::string& display) {
-    const std::size_t colon = display.rfind(':');
-    if (colon == std::string::npos) return display;
-    const std::size_t dot = display.find('.', colon);
-    return dot == std::string::npos ? display : display.substr(0, dot);
+// The display number of "<digits>[.<screen>]", or none.
+std::optional<unsigned long> displayNumber(const std::string& text) {
+    const std::size_t end = std::min(text.find('.'), text.size());
+    if (end == 0 || end > 9 || text.find_first_not_of("0123456789", 0) < end) return std::nullopt;
+    return std::stoul(text.substr(0, end));
 }
 
 std::string displayName(const InstanceKey& key) {
     return plain(key.wayland ? "wayland-" + (key.waylandDisplay.empty() ? "wayland-0" : key.waylandDisplay)
-                             : "x" + xDisplay(key.display));
+                             : "x" + xServerName(key.display));
 }
 
 std::string withoutTrailingSlashes(std::string folder) {
@@ -108,6 +111,34 @@ int openLock(const std::string& folder, const std::string& name, std::string& so
 }
 
 }  // namespace
+
+std::string xServerName(const std::string& display) {
+    constexpr std::string_view LOCAL_SOCKETS = "/tmp/.X11-unix/X";
+    if (display.rfind(LOCAL_SOCKETS, 0) == 0) {
+        if (auto number = displayNumber(display.substr(LOCAL_SOCKETS.size()))) return ":" + std::to_string(*number);
+        return display;
+    }
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos || (colon > 0 && display[colon - 1] == ':')) return display;  // no X name, or DECnet
+    const auto number = displayNumber(display.substr(colon + 1));
+    if (!number) return display;
+    std::string host = display.substr(0, colon);
+    if (const std::size_t slash = host.find('/'); slash != std::string::npos) {
+        const std::string protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+        if (protocol == "unix" && (host.empty() || host == "unix")) {
+            host.clear();
+        } else if (protocol == "tcp" || protocol == "inet" || protocol == "inet6") {
+            // TCP to the local host is not the local socket: another server may listen there.
+            if (host.empty()) host = "tcp/";
+        } else {
+            return display;
+        }
+    } else if (host == "unix") {
+        host.clear();
+    }
+    return host + ":" + std::to_string(*number);
+}
 
 InstanceKey instanceKeyFromEnvironment(bool wayland) {
     return InstanceKey{environment("USER"), environment("DISPLAY"), environment("WAYLAND_DISPLAY"),

@@ -23,9 +23,14 @@ struct InstanceKey {
 
 InstanceKey instanceKeyFromEnvironment(bool wayland);
 
-// "<runtime directory>/<applicationId>-<user>-<display>", the display as "x<host>:<number>" (the
-// screen number dropped: all screens of a display are one desktop) or "wayland-<socket>"; without
-// an absolute runtime directory the bare name.
+// The X server a DISPLAY value names, as "<host>:<number>": the screen dropped (all screens of a
+// display are one desktop), the local server's spellings (":N", "unix:N", "unix/:N", its socket
+// path) folded into ":N". A host, "localhost" too, is kept: TCP there may reach another server
+// (a forwarded one). A value that is no X display name is returned as it stands.
+std::string xServerName(const std::string& display);
+
+// "<runtime directory>/<applicationId>-<user>-<display>", the display as "x" and its server's name
+// or "wayland-<socket>"; without an absolute runtime directory the bare name.
 std::string singleInstanceSocketName(const std::string& applicationId, const InstanceKey& key);
 
 // The claim on the instance, held until the object goes (or the process ends).

@@ -26,6 +26,20 @@ TEST(SingleInstance, SocketIsKeyedByUserAndDisplayUnderTheRuntimeFolder) {
         {{"ann", ":1", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:1"},
         {{"bob", ":0", "", "/run/user/1001", false}, "/run/user/1001/veltora-bob-x:0"},
         {{"ann", "host.example:10.0", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xhost.example:10"},
+        // One local server under each of its spellings is one instance.
+        {{"ann", ":244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        {{"ann", "unix:244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        {{"ann", "unix:244.1", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        {{"ann", "unix/:244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        {{"ann", "unix/unix:0244.0", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        {{"ann", "/tmp/.X11-unix/X244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-x:244"},
+        // TCP may reach another server (a forwarded display on localhost): kept apart.
+        {{"ann", "localhost:244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xlocalhost:244"},
+        {{"ann", "tcp/localhost:244.0", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xlocalhost:244"},
+        {{"ann", "tcp/:244", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xtcp_:244"},
+        // What is no display name stays as it is, made a plain name.
+        {{"ann", "nonsense", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xnonsense"},
+        {{"ann", "host::1", "", "/run/user/1000", false}, "/run/user/1000/veltora-ann-xhost::1"},
         {{"ann", ":0", "wayland-1", "/run/user/1000", true}, "/run/user/1000/veltora-ann-wayland-wayland-1"},
         {{"ann", ":0", "", "/run/user/1000", true}, "/run/user/1000/veltora-ann-wayland-wayland-0"},
         {{"ann", "", "/tmp/compositor/wl 0", "/run/user/1000", true}, "/run/user/1000/veltora-ann-wayland-_tmp_compositor_wl_0"},
