@@ -57,9 +57,10 @@ std::string withoutTrailingSlashes(std::string folder) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// The private folder under `base`, made when missing; empty with `error` set when it cannot be used.
-std::string privateFolder(const std::string& base, const std::string& applicationId, std::string& error) {
-    const std::string folder = withoutTrailingSlashes(base) + "/" + plain(applicationId) + "-" + std::to_string(::geteuid());
+// The private folder `name` under `base`, made when missing; empty with `error` set when it cannot
+// be used.
+std::string privateFolder(const std::string& base, const std::string& name, std::string& error) {
+    const std::string folder = withoutTrailingSlashes(base) + "/" + name;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot make " + quoted(folder) + ": " + std::strerror(errno);
         return "";
@@ -162,11 +163,17 @@ InstanceClaim InstanceClaim::claim(const std::string& applicationId, const Insta
         if (claim.fd_ < 0) problems.push_back(error);
         return claim.fd_ >= 0;
     };
+    // The first usable of a fixed sequence of names, so that every start of the user's finds the
+    // same one; a name another user took first, or that holds something else, is passed over.
     const auto tryPrivate = [&](const std::string& base) {
-        std::string error;
-        const std::string folder = privateFolder(base, applicationId, error);
-        if (folder.empty()) problems.push_back(error);
-        return !folder.empty() && tryPlace(folder, displayName(key));
+        const std::string first = plain(applicationId) + "-" + std::to_string(::geteuid());
+        for (int suffix = 0; suffix < PRIVATE_FOLDER_NAMES; ++suffix) {
+            std::string error;
+            const std::string folder = privateFolder(base, suffix == 0 ? first : first + "-" + std::to_string(suffix), error);
+            if (folder.empty()) problems.push_back(error);
+            if (!folder.empty() && tryPlace(folder, displayName(key))) return true;
+        }
+        return false;
     };
     const std::string runtime = singleInstanceSocketName(applicationId, key);
     bool placed = false;

@@ -1,17 +1,23 @@
 #pragma once
 // One instance of the application per user and display: a second launch on the same display
 // reaches the running one over a local socket, while a launch on another display (a second X
-// session, a test's private server) starts its own. Decisions: the instance is claimed by a lock
-// on a file held for the process's life (flock, released by the kernel however the process ends),
-// and only its holder makes the socket, so that of any number of simultaneous launches exactly one
-// runs. Both live in $XDG_RUNTIME_DIR, which is the user's own; where that is missing, not
-// writable, too long for a socket path, or has something other than a socket at the socket's
-// place, in a private folder "<temporary folder>/<application id>-<uid>" (made 0700, refused when
-// it is someone else's) under a short name.
-
+// session, a test's private server) starts its own.
+// Decisions:
+// - The instance is claimed by a lock on a file held for the process's life (flock, released by
+//   the kernel however the process ends), and only its holder makes the socket, so that of any
+//   number of simultaneous launches exactly one runs.
+// - Both live in $XDG_RUNTIME_DIR, which is the user's own; where that is missing, not writable,
+//   too long for a socket path, or has something other than a socket at the socket's place, in a
+//   private folder "<temporary folder>/<application id>-<uid>" (made 0700) under a short name.
+// - A private folder that is someone else's, no folder, or holds something other than a lock file
+//   and a socket is never used: the next name "<application id>-<uid>-<n>" is tried, so another
+//   user cannot keep this one's wallpaper from starting by taking a name first.
 #include <string>
 
 namespace sys {
+
+// How many names of private folders a start tries.
+inline constexpr int PRIVATE_FOLDER_NAMES = 16;
 
 struct InstanceKey {
     std::string user;              // $USER; empty gives the numeric user id
@@ -41,7 +47,7 @@ public:
         heldElsewhere,  // another process is: hand over to it at socketPath
         unavailable,    // no folder can hold the lock; error says why
     };
-    // Tries the runtime folder, then the private folder under `temporaryFolder` ($TMPDIR; /tmp
+    // Tries the runtime folder, then the private folders under `temporaryFolder` ($TMPDIR; /tmp
     // when that is not an absolute path).
     static InstanceClaim claim(const std::string& applicationId, const InstanceKey& key,
                                const std::string& temporaryFolder);

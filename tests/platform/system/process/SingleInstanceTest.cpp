@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -112,19 +114,65 @@ TEST_F(InstanceClaimTest, APrivateFolderOpenToOthersIsMadePrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(InstanceClaimTest, APrivateFolderThatIsSomeoneElsesOrNoFolderIsRefused) {
-    std::filesystem::create_symlink(runtime(), privateFolder());
-    sys::InstanceClaim linked = claim("");
-    EXPECT_EQ(linked.state(), sys::InstanceClaim::State::unavailable);
-    EXPECT_NE(linked.error().find(privateFolder() + "' is not a folder"), std::string::npos) << linked.error();
-    EXPECT_NE(linked.error().find("XDG_RUNTIME_DIR"), std::string::npos) << linked.error();
-    std::filesystem::remove(privateFolder());
-    if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
-    ASSERT_EQ(::mkdir(privateFolder().c_str(), 0700), 0);
-    ASSERT_EQ(::chown(privateFolder().c_str(), 65534, 65534), 0);
-    sys::InstanceClaim foreign = claim("");
-    EXPECT_EQ(foreign.state(), sys::InstanceClaim::State::unavailable);
-    EXPECT_NE(foreign.error().find("belongs to user 65534"), std::string::npos) << foreign.error();
+// What another user (or a mishap) left at the private folder's name is never used, nor touched:
+// the next name serves, the same for every start, so that one of them runs and the others hand over.
+TEST_F(InstanceClaimTest, APrivateFolderThatIsRefusedIsPassedOverForTheNextName) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;  // makes what is found at the folder's name
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a folder", [this](const std::string& at) { std::filesystem::create_symlink(runtime(), at); }, false},
+        {"a file", [](const std::string& at) { ::close(::open(at.c_str(), O_CREAT | O_WRONLY, 0600)); }, false},
+        {"a FIFO as the lock",
+         [](const std::string& at) {
+             ::mkdir(at.c_str(), 0700);
+             ::mkfifo((at + "/x:7.lock").c_str(), 0600);
+         },
+         false},
+        {"a folder where the socket goes",
+         [](const std::string& at) {
+             ::mkdir(at.c_str(), 0700);
+             ::mkdir((at + "/x:7").c_str(), 0700);
+         },
+         false},
+        {"another user's folder",
+         [](const std::string& at) {
+             ::mkdir(at.c_str(), 0700);
+             [[maybe_unused]] int ignored = ::chown(at.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) continue;
+        c.make(privateFolder());
+        struct stat before{};
+        ASSERT_EQ(::lstat(privateFolder().c_str(), &before), 0) << c.what;
+        sys::InstanceClaim claimed = claim("");
+        EXPECT_EQ(claimed.state(), sys::InstanceClaim::State::owner) << c.what << ": " << claimed.error();
+        EXPECT_EQ(claimed.socketPath(), privateFolder() + "-1/x:7") << c.what;
+        EXPECT_EQ(claim("").state(), sys::InstanceClaim::State::heldElsewhere) << c.what;
+        struct stat after{};
+        ASSERT_EQ(::lstat(privateFolder().c_str(), &after), 0) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        EXPECT_EQ(after.st_uid, before.st_uid) << c.what;
+        std::filesystem::remove_all(privateFolder());
+        std::filesystem::remove_all(privateFolder() + "-1");
+    }
+    if (!root) GTEST_SKIP() << "a folder of another user needs root to make";
+}
+
+TEST_F(InstanceClaimTest, EveryPrivateFolderNameRefusedLeavesNoPlaceAndSaysWhy) {
+    for (int suffix = 0; suffix < sys::PRIVATE_FOLDER_NAMES; ++suffix) {
+        const std::string at = privateFolder() + (suffix == 0 ? "" : "-" + std::to_string(suffix));
+        ::close(::open(at.c_str(), O_CREAT | O_WRONLY, 0600));
+    }
+    sys::InstanceClaim refused = claim("");
+    EXPECT_EQ(refused.state(), sys::InstanceClaim::State::unavailable);
+    EXPECT_NE(refused.error().find(privateFolder() + "' is not a folder"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find("XDG_RUNTIME_DIR"), std::string::npos) << refused.error();
 }
 
 }  // namespace
