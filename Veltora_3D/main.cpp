@@ -180,6 +180,7 @@ bool isSet(const char* variable) {
 struct QtPlatformChoice {
     appkit::live::WaylandDesktop desktop;
     bool xServer;     // an X server accepts connections at DISPLAY
+    bool xSilent;     // one takes the connection but does not answer it
     bool compositor;  // a Wayland compositor answers at WAYLAND_DISPLAY, or it cannot be told
 };
 
@@ -188,7 +189,8 @@ struct QtPlatformChoice {
 QtPlatformChoice chooseQtPlatform() {
     using appkit::live::WaylandDesktop;
     WaylandDesktop desktop = WaylandDesktop::none;
-    const bool xServer = isSet("DISPLAY") && appkit::live::xServerAnswers(std::getenv("DISPLAY"));
+    const auto x = isSet("DISPLAY") ? appkit::live::askXServer(std::getenv("DISPLAY")) : appkit::live::XServerAnswer::refuses;
+    const bool xServer = x == appkit::live::XServerAnswer::answers;
     bool compositor = false;
     if (isSet("WAYLAND_DISPLAY")) {
         const auto support = mtk::live::probeWaylandBackground();
@@ -206,7 +208,9 @@ QtPlatformChoice chooseQtPlatform() {
     } else if (desktop == WaylandDesktop::withoutLayerShell && !xServer) {
         std::fprintf(stderr, "The compositor has no background layer and there is no XWayland: the wallpaper is an ordinary window\n");
     }
-    return {desktop, xServer, compositor};
+    // Qt's own connection to a silent X server would hang as the check did.
+    if (x == appkit::live::XServerAnswer::silent && compositor && !isSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return {desktop, xServer, x == appkit::live::XServerAnswer::silent, compositor};
 }
 
 }  // namespace
@@ -260,9 +264,13 @@ int main(int argc, char** argv) {
     // Qt aborts when it finds no display: say which one is missing instead.
     if (auto why = appkit::live::unreachableDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                                     platform.xServer, std::getenv("WAYLAND_DISPLAY"),
-                                                    platform.compositor)) {
+                                                    platform.compositor, platform.xSilent)) {
         std::fprintf(stderr, "veltora-wallpaper: %s\n", why->c_str());
         return 1;
+    }
+    if (platform.xSilent) {
+        std::fprintf(stderr, "veltora-wallpaper: DISPLAY '%s' names an X server that does not answer within %d s: the wallpaper starts without it\n",
+                     std::getenv("DISPLAY"), static_cast<int>(appkit::live::X_SERVER_ANSWER_SECONDS));
     }
     appkit::live::endOnDisplayLoss("veltora-wallpaper");
     mtk::live::setCompositorLossHandler([] {

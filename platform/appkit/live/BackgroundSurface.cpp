@@ -5,7 +5,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/appkit/Screen.h"
 
@@ -52,15 +56,53 @@ std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDe
     return std::nullopt;
 }
 
-bool xServerAnswers(const char* display) {
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+xcb_connection_t* connectXServer(const char* display, double seconds, XServerAnswer* answer) {
+    // xcb_connect has no timeout: it runs on a thread of its own, left behind when it outlasts the
+    // wait (blocked on a server that never answers, it costs nothing but its stack; one that
+    // answers late has its connection closed there).
+    struct Asked {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<xcb_connection_t*> made;
+        bool abandoned = false;
+    };
+    auto asked = std::make_shared<Asked>();
+    std::thread([asked, name = std::string(display ? display : "")] {
+        xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+        std::lock_guard lock(asked->mutex);
+        if (asked->abandoned) {
+            xcb_disconnect(connection);
+            return;
+        }
+        asked->made = connection;
+        asked->done.notify_all();
+    }).detach();
+    std::unique_lock lock(asked->mutex);
+    if (!asked->done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return asked->made.has_value(); })) {
+        asked->abandoned = true;
+        if (answer) *answer = XServerAnswer::silent;
+        return nullptr;
+    }
+    xcb_connection_t* connection = *asked->made;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        if (answer) *answer = XServerAnswer::refuses;
+        return nullptr;
+    }
+    if (answer) *answer = XServerAnswer::answers;
+    return connection;
 }
 
+XServerAnswer askXServer(const char* display, double seconds) {
+    XServerAnswer answer = XServerAnswer::refuses;
+    if (xcb_connection_t* connection = connectXServer(display, seconds, &answer)) xcb_disconnect(connection);
+    return answer;
+}
+
+bool xServerAnswers(const char* display) { return askXServer(display) == XServerAnswer::answers; }
+
 std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
-                                              const char* waylandDisplay, bool compositor) {
+                                              const char* waylandDisplay, bool compositor, bool xSilent) {
     bool wantsX = platform == nullptr || *platform == '\0', wantsWayland = wantsX;
     if (!wantsX) {
         // Qt tries the platforms of a list in turn; one it cannot judge here (offscreen, vnc, ...)
@@ -85,7 +127,12 @@ std::optional<std::string> unreachableDisplay(const char* platform, const char* 
                                : std::string(variable) + " is not set";
     };
     std::string why = "no display found (";
-    if (wantsX) why += about("DISPLAY", display, "X server that accepts a connection");
+    if (wantsX && xSilent) {
+        why += std::string("DISPLAY '") + display + "' names an X server that does not answer within " +
+               std::to_string(static_cast<int>(X_SERVER_ANSWER_SECONDS)) + " s";
+    } else if (wantsX) {
+        why += about("DISPLAY", display, "X server that accepts a connection");
+    }
     if (wantsX && wantsWayland) why += ", ";
     if (wantsWayland) why += about("WAYLAND_DISPLAY", waylandDisplay, "Wayland compositor");
     if (platform && *platform) why += std::string(", QT_QPA_PLATFORM is '") + platform + "'";

@@ -10,6 +10,8 @@
 
 #include "platform/appkit/Geometry.h"
 
+struct xcb_connection_t;
+
 namespace appkit::live {
 
 struct BackgroundPlacement {
@@ -47,13 +49,22 @@ enum class WaylandDesktop { none, withoutLayerShell, withLayerShell };
 // becomes Wayland (an ordinary window).
 std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDesktop desktop, bool xServerReachable);
 
-// Whether an X server accepts a connection at `display` (a DISPLAY value).
+// How long an X server may take to answer a connection before it counts as silent.
+inline constexpr double X_SERVER_ANSWER_SECONDS = 5;
+enum class XServerAnswer { answers, refuses, silent };
+// A connection to the X server at `display` (a DISPLAY value), or null when it refuses one or does
+// not answer within `seconds`; `answer`, when given, says which.
+xcb_connection_t* connectXServer(const char* display, double seconds, XServerAnswer* answer);
+// What the X server at `display` does with a connection, waiting `seconds` at most.
+XServerAnswer askXServer(const char* display, double seconds = X_SERVER_ANSWER_SECONDS);
+// Whether an X server accepts a connection at `display` and answers in time.
 bool xServerAnswers(const char* display);
 
 // Why Qt would find no display to start on (it aborts then), or nothing. `platform` is the
 // QT_QPA_PLATFORM Qt will read (null or empty: its own choice, which takes either kind of
-// display); `display` and `waylandDisplay` are DISPLAY and WAYLAND_DISPLAY as set (null: unset).
+// display); `display` and `waylandDisplay` are DISPLAY and WAYLAND_DISPLAY as set (null: unset);
+// `xSilent`: the X server took the connection but did not answer it.
 std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
-                                              const char* waylandDisplay, bool compositor);
+                                              const char* waylandDisplay, bool compositor, bool xSilent = false);
 
 }  // namespace appkit::live

@@ -94,7 +94,7 @@ void catchFaultsOfXLoss() {
     const std::string number(display + 1, std::strcspn(display + 1, "."));
     std::snprintf(xSocket.sun_path, sizeof xSocket.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
     xSocket.sun_family = AF_UNIX;
-    probeConnection = xcb_connect(display, nullptr);
+    probeConnection = connectXServer(display, X_SERVER_ANSWER_SECONDS, nullptr);
     struct sigaction action{};
     action.sa_sigaction = onSegv;
     action.sa_flags = SA_SIGINFO;
