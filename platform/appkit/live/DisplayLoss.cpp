@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -106,6 +107,22 @@ void watchXConnection() {
     if (xcb_connection_t* connection = qtXcbConnection()) watchedConnection.store(connection);
 }
 
+// Xlib's default end at a broken connection prints its own line and calls exit(): ours instead.
+// Looked up where Qt's platform loaded it, so that nothing here links Xlib.
+int onXlibIoError(void*) { displayWentAway(environment("DISPLAY", ":0")); }
+
+void takeXlibIoErrors() {
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (void* set = ::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler")) reinterpret_cast<SetHandler>(set)(onXlibIoError);
+}
+
+// Standard error at the system-call level: its stdio lock may be held by a thread that blocks.
+[[noreturn]] void sayAndEnd(const std::string& line) {
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    sys::endAbruptly(1);
+}
+
 void pass(QtMessageHandler previous, QtMsgType type, const char* category, const QString& message) {
     QMessageLogContext context(nullptr, 0, nullptr, category);
     if (previous) previous(type, context, message);
@@ -130,8 +147,11 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         }
         const char* display = std::getenv("DISPLAY");
         if (display && *display && !xServerAnswers(display)) displayWentAway(display);
-        for (const Held& h : s.held) pass(s.previous, h.type, h.category.c_str(), h.message);
-        s.held.clear();
+        // Qt found the display but could not start on it (a connection dropped, a server that
+        // refuses it): the program's line, status 1, rather than Qt's abort and its advice.
+        const QString why = s.held.empty() ? message : s.held.front().message;
+        const std::string name = display && *display ? display : environment("WAYLAND_DISPLAY", "wayland-0");
+        sayAndEnd(s.program + ": cannot start on the display '" + name + "' (" + why.simplified().toStdString() + ")\n");
     }
     QtMessageHandler previous = s.previous;
     lock.unlock();
@@ -140,10 +160,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 
 }  // namespace
 
-void displayWentAway(const std::string& display) {
-    std::fputs(displayLossLine(state().program, display).c_str(), stderr);
-    sys::endAbruptly(1);
-}
+void displayWentAway(const std::string& display) { sayAndEnd(displayLossLine(state().program, display)); }
 
 std::string displayLossLine(const std::string& program, const std::string& display) {
     return program + ": the display " + display + " went away (the session ended)\n";
@@ -173,6 +190,7 @@ ApplicationStart::~ApplicationStart() {
     }
     for (const Held& h : held) pass(s.previous, h.type, h.category.c_str(), h.message);
     watchXConnection();
+    takeXlibIoErrors();
 }
 
 }  // namespace appkit::live

@@ -93,6 +93,8 @@ bool catchQuitSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    // A peer gone (a display, a reader of standard output) is an error of the write, not the end.
+    ::signal(SIGPIPE, SIG_IGN);
     caught.store(true);
     return true;
 }

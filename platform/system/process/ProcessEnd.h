@@ -7,6 +7,7 @@
 //   the other and ends the process with status 0 once QUIT_SECONDS have passed since the signal,
 //   whatever the main thread is doing then. A second quit signal ends it at once.
 // - Once the event loop has ended (teardown()), the teardown has QUIT_SECONDS too.
+// - SIGPIPE is ignored: a peer that went away is an error of the write, never a silent end.
 // - One abrupt end: it removes the one file registered for it (the instance socket) and calls
 //   _exit. It takes no lock and flushes nothing (standard output may be held by a reader that
 //   never reads): it runs no destructor, since what is saved is saved at each write and GL objects

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """A local X display that is no working X server, for the wallpaper's start tests.
 
-fake_display.py MODE NUMBER_FILE: takes a free display number N (its lock file /tmp/.X<N>-lock made
-as X servers make it, so that no server started meanwhile takes N), listens at N's abstract socket,
-writes N to NUMBER_FILE and serves until it is killed. MODE "silent": connections are taken and never
-answered.
+fake_display.py MODE NUMBER_FILE [SERVER_SOCKET]: takes a free display number N (its lock file
+/tmp/.X<N>-lock made as X servers make it, so that no server started meanwhile takes N), listens at
+N's abstract socket, writes N to NUMBER_FILE and serves until it is killed. MODE "silent":
+connections are taken and never answered. MODE "drops-one": connections are passed on to the real
+server at SERVER_SOCKET, except the first one made while another is open, which is closed at once
+(a server that drops a client's connection after another client of the same program got in).
 """
 import os
 import random
+import select
 import signal
 import socket
 import sys
-import time
+import threading
 
 mode, number_file = sys.argv[1], sys.argv[2]
 for _ in range(200):
@@ -45,10 +48,47 @@ server.listen(64)
 with open(number_file + ".tmp", "w") as f:
     f.write(str(n))
 os.rename(number_file + ".tmp", number_file)
+
+
+def relay(client, upstream):
+    try:
+        while True:
+            ready, _, _ = select.select([client, upstream], [], [])
+            for side in ready:
+                data = side.recv(65536)
+                if not data:
+                    return
+                (upstream if side is client else client).sendall(data)
+    except OSError:
+        pass
+    finally:
+        client.close()
+        upstream.close()
+
+
+def still_open(client):
+    # Read at once, not when the relay gets to it: a client's close is in its socket already.
+    try:
+        return client.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) != b""
+    except BlockingIOError:
+        return True
+    except OSError:
+        return False
+
+
 taken = []
+dropped = False
 while True:
+    connection, _ = server.accept()
     if mode == "silent":
-        connection, _ = server.accept()
         taken.append(connection)  # held open, never read from nor written to
-    else:
-        time.sleep(3600)
+        continue
+    taken = [c for c in taken if still_open(c)]
+    if not dropped and taken:
+        dropped = True
+        connection.close()
+        continue
+    taken.append(connection)
+    upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    upstream.connect(sys.argv[3])
+    threading.Thread(target=relay, args=(connection, upstream), daemon=True).start()

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,18 @@ TEST_F(ProcessEndTest, TheLastRegisteredFileIsTheOneRemoved) {
     EXPECT_EQ(status, 4);
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+TEST_F(ProcessEndTest, AWriteToAPeerThatWentAwayIsAnErrorNotTheEnd) {
+    const int status = childStatus([] {
+        if (!sys::catchQuitSignals()) ::_exit(100);
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(101);
+        ::close(ends[0]);
+        const char byte = 0;
+        ::_exit(::write(ends[1], &byte, 1) < 0 && errno == EPIPE ? 5 : 102);
+    });
+    EXPECT_EQ(status, 5);
 }
 
 // Under the leak checker a registration that is replaced or cleared leaves nothing behind, so
