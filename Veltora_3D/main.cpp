@@ -1,10 +1,13 @@
 // The wallpaper application: the shell on the live platform layers (Qt 6 event loop and widgets,
 // D-Bus services, X11 desktop window, JSON settings file), then the event loop.
-// Decisions: the About scene is an appkit window with the identifier "about" whose content is the
-// About widget, so the status menu and the delegate find it as they find any window; a second
-// launch while one runs does not start a second wallpaper: it asks the running one to show its
-// status item (the reopen event) over a local socket and exits; every way out of the process
-// (Quit, a signal, the display's loss) leaves the statics alone, so their order never matters.
+// Decisions:
+// - The About scene is an appkit window with the identifier "about" whose content is the About
+//   widget, so the status menu and the delegate find it as they find any window.
+// - A second launch while one runs does not start a second wallpaper: it asks the running one to
+//   show its status item (the reopen event) over a local socket and exits.
+// - The platform layers are installed through one object that undoes them in the reverse order.
+// - Every way out of the process (Quit, a signal, the display's loss) leaves the statics alone, so
+//   their order never matters; an end that cannot be orderly is ProcessEnd's one abrupt end.
 #include <QApplication>
 #include <QIcon>
 #include <QLocalServer>
@@ -17,10 +20,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -172,6 +176,28 @@ private:
     std::weak_ptr<mtk::live::LiveMTKView> view_;
 };
 
+// The platform layers the shell runs on, each installed with what undoes it; undone in the reverse
+// order (at uninstall(), or when main leaves early), while what each reaches still exists. An undo
+// owns what its layer needs, so that it lives until the layer is gone.
+class PlatformInstalls {
+public:
+    PlatformInstalls() = default;
+    PlatformInstalls(const PlatformInstalls&) = delete;
+    PlatformInstalls& operator=(const PlatformInstalls&) = delete;
+    ~PlatformInstalls() { uninstall(); }
+    void add(std::function<void()> undo) { undos_.push_back(std::move(undo)); }
+    void uninstall() {
+        while (!undos_.empty()) {
+            std::function<void()> undo = std::move(undos_.back());
+            undos_.pop_back();
+            undo();
+        }
+    }
+
+private:
+    std::vector<std::function<void()>> undos_;
+};
+
 bool isSet(const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
@@ -310,8 +336,10 @@ int main(int argc, char** argv) {
     options.applicationName = APPLICATION_NAME;
     options.iconName = APPLICATION_ID;
     options.comment = VELTORA_APPLICATION_COMMENT;
-    std::unique_ptr<sys::System> system = sys::live::createSystem(options);
+    PlatformInstalls installs;
+    std::shared_ptr<sys::System> system = sys::live::createSystem(options);
     sys::install(system.get());
+    installs.add([system] { sys::install(nullptr); });
     sys::BundleInfo& bundle = sys::mainBundle();
     bundle.setInfoValue(sys::BUNDLE_NAME_KEY, bundleValue(sys::BUNDLE_NAME_KEY, APPLICATION_NAME));
     for (const std::string& key : {sys::BUNDLE_SHORT_VERSION_KEY, sys::BUNDLE_VERSION_KEY}) {
@@ -326,7 +354,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Settings are not kept: %s\n", error.what());
     }
 
-    std::shared_ptr<appkit::live::LiveBackend> backend = appkit::live::LiveBackend::install();
+    installs.add([backend = appkit::live::LiveBackend::install()] { appkit::installBackend(nullptr); });
     // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
     const mtk::live::WaylandLayer layer = commandLine.layer == app::CommandLine::Layer::bottom
                                               ? mtk::live::WaylandLayer::bottom
@@ -345,7 +373,7 @@ int main(int argc, char** argv) {
         if (!view) view = mtk::live::LiveMTKView::create(&error);
         if (!view) {
             std::fprintf(stderr, "GPU not available: %s\n", error.c_str());
-            std::exit(EXIT_FAILURE);
+            sys::endAbruptly(EXIT_FAILURE);
         }
         static bool told = false;
         if (!told && view->device() && view->device()->isSoftwareRenderer()) {
@@ -354,6 +382,10 @@ int main(int argc, char** argv) {
                          view->device()->name().c_str());
         }
         return view;
+    });
+    installs.add([] {
+        appkit::live::setBackgroundSurfaceHost(nullptr);
+        app::setMTKViewFactory({});
     });
 
     app::SettingsWindows settingsWindows(bundle, sys::loginItem());
@@ -379,15 +411,12 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QCoreApplication::aboutToQuit, releaseRenderer);
 
     appMain.launch();
+    // The state lives until the process ends; let it go while the layers it uses still exist.
+    installs.add([] { app::AppState::releaseShared(); });
+    installs.add(releaseRenderer);
     const int status = QApplication::exec();
     sys::teardown(status);  // bounded: a teardown that hangs still ends
-    releaseRenderer();
-    // The state lives until the process ends; let it go while the layers it uses still exist.
-    app::AppState::releaseShared();
-    app::setMTKViewFactory({});
-    appkit::live::setBackgroundSurfaceHost(nullptr);
-    appkit::installBackend(nullptr);
-    sys::install(nullptr);
+    installs.uninstall();
     sys::removeAtAbruptEnd({}, [&] { reopenServer.close(); });
     return status;
 }

@@ -12,13 +12,14 @@
 #include <thread>
 
 #include "platform/appkit/Screen.h"
+#include "platform/system/process/NeverDestroyed.h"
 
 namespace appkit::live {
 
 namespace {
 std::shared_ptr<BackgroundSurfaceHost>& installedHost() {
-    static std::shared_ptr<BackgroundSurfaceHost> host;
-    return host;
+    static sys::NeverDestroyed<std::shared_ptr<BackgroundSurfaceHost>> host;
+    return *host;
 }
 
 bool isWaylandPlatform(const std::string& name) { return name.rfind("wayland", 0) == 0; }

@@ -21,6 +21,7 @@
 
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/DesktopStacking.h"
+#include "platform/system/process/NeverDestroyed.h"
 #include "platform/system/process/ProcessEnd.h"
 
 namespace appkit::live {
@@ -41,7 +42,7 @@ struct HandlerState {
     std::vector<Held> held;
 };
 HandlerState& state() {
-    static auto* s = new HandlerState;
+    static sys::NeverDestroyed<HandlerState> s;
     return *s;
 }
 
