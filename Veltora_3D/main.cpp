@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,7 @@
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/DisplayLoss.h"
 #include "platform/appkit/live/LiveBackend.h"
+#include "platform/appkit/live/QtPlatformChoice.h"
 #include "platform/defaults/live/JsonFileDomain.h"
 #include "platform/mtk/live/CompositorLoss.h"
 #include "platform/mtk/live/LiveMTKView.h"
@@ -58,6 +60,18 @@ namespace {
 const char* const APPLICATION_ID = "veltora";
 const char* const APPLICATION_NAME = "Veltora";
 const char* const BUNDLE_IDENTIFIER = "org.veltora.wallpaper";
+// The one prefix of the lines a user reads on standard error.
+const char* const PROGRAM = "veltora-wallpaper";
+
+// One line on standard error, after the program's name.
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, text);
+}
 
 // A window's content made of a widget, created when the window first asks for it.
 class WidgetView final : public appkit::View {
@@ -138,13 +152,13 @@ bool handedToRunningInstance(const QString& name) {
 // become the instance when it ended first. Empty when this start is the instance.
 std::optional<int> handOverUnlessInstance(sys::InstanceClaim& claim) {
     if (claim.state() == sys::InstanceClaim::State::unavailable) {
-        std::fprintf(stderr, "veltora-wallpaper: no folder can hold the lock that keeps one wallpaper per display: %s\n", claim.error().c_str());
+        say("no folder can hold the lock that keeps one wallpaper per display: %s", claim.error().c_str());
         return 1;
     }
     const QString name = QString::fromStdString(claim.socketPath());
     for (int attempt = 0; attempt < 300 && claim.state() == sys::InstanceClaim::State::heldElsewhere; ++attempt) {
         if (handedToRunningInstance(name)) {
-            std::fprintf(stderr, "%s is already running: %s\n", APPLICATION_NAME,
+            say("%s is already running: %s", APPLICATION_NAME,
                          QSystemTrayIcon::isSystemTrayAvailable() ? "its status item is shown for 5 seconds"
                                                                   : "its Settings window opens (there is no system tray)");
             return 0;
@@ -153,7 +167,7 @@ std::optional<int> handOverUnlessInstance(sys::InstanceClaim& claim) {
         if (!claim.retry()) QThread::msleep(50);
     }
     if (claim.state() == sys::InstanceClaim::State::owner) return std::nullopt;
-    std::fprintf(stderr, "veltora-wallpaper: another start holds %s.lock but does not answer\n", claim.socketPath().c_str());
+    say("another start holds %s.lock but does not answer", claim.socketPath().c_str());
     return 1;
 }
 
@@ -198,45 +212,16 @@ private:
     std::vector<std::function<void()>> undos_;
 };
 
-bool isSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-struct QtPlatformChoice {
-    appkit::live::WaylandDesktop desktop;
-    bool xServer;     // an X server accepts connections at DISPLAY
-    bool xSilent;     // one takes the connection but does not answer it
-    bool compositor;  // a Wayland compositor answers at WAYLAND_DISPLAY, or it cannot be told
-};
-
-// Before Qt starts: a compositor with a layer shell gets the wallpaper on its background layer
-// whatever Qt's platform; one without gets it as an X11 desktop window through XWayland.
-QtPlatformChoice chooseQtPlatform() {
+// What the compositor at WAYLAND_DISPLAY offers the wallpaper, as the view's layer finds out.
+appkit::live::WaylandAnswer probeWayland() {
     using appkit::live::WaylandDesktop;
-    WaylandDesktop desktop = WaylandDesktop::none;
-    const auto x = isSet("DISPLAY") ? appkit::live::askXServer(std::getenv("DISPLAY")) : appkit::live::XServerAnswer::refuses;
-    const bool xServer = x == appkit::live::XServerAnswer::answers;
-    bool compositor = false;
-    if (isSet("WAYLAND_DISPLAY")) {
-        const auto support = mtk::live::probeWaylandBackground();
-        compositor = support != mtk::live::WaylandBackgroundSupport::noCompositor;
-        switch (support) {
-            case mtk::live::WaylandBackgroundSupport::noCompositor:
-            case mtk::live::WaylandBackgroundSupport::unknown: break;
-            case mtk::live::WaylandBackgroundSupport::noLayerShell: desktop = WaylandDesktop::withoutLayerShell; break;
-            case mtk::live::WaylandBackgroundSupport::available: desktop = WaylandDesktop::withLayerShell; break;
-        }
+    switch (mtk::live::probeWaylandBackground()) {
+        case mtk::live::WaylandBackgroundSupport::noCompositor: return {false, WaylandDesktop::none};
+        case mtk::live::WaylandBackgroundSupport::unknown: return {true, WaylandDesktop::none};
+        case mtk::live::WaylandBackgroundSupport::noLayerShell: return {true, WaylandDesktop::withoutLayerShell};
+        case mtk::live::WaylandBackgroundSupport::available: return {true, WaylandDesktop::withLayerShell};
     }
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    if (auto platform = appkit::live::qtPlatformForDesktop(requested, desktop, xServer)) {
-        ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
-    } else if (desktop == WaylandDesktop::withoutLayerShell && !xServer) {
-        std::fprintf(stderr, "The compositor has no background layer and there is no XWayland: the wallpaper is an ordinary window\n");
-    }
-    // Qt's own connection to a silent X server would hang as the check did.
-    if (x == appkit::live::XServerAnswer::silent && compositor && !isSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
-    return {desktop, xServer, x == appkit::live::XServerAnswer::silent, compositor};
+    return {};
 }
 
 }  // namespace
@@ -247,7 +232,8 @@ int main(int argc, char** argv) {
     switch (commandLine.action) {
         case app::CommandLine::Action::help: std::fputs(app::usageText().c_str(), stdout); return 0;
         case app::CommandLine::Action::error:
-            std::fprintf(stderr, "veltora-wallpaper: %s\n%s", commandLine.error.c_str(), app::usageText().c_str());
+            say("%s", commandLine.error.c_str());
+            std::fputs(app::usageText().c_str(), stderr);
             return 2;
         case app::CommandLine::Action::version:
         case app::CommandLine::Action::run: break;
@@ -260,7 +246,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path bundleRoot =
         app::locateBundle(commandLine.bundle, app::runningExecutable(argv[0]), APPLICATION_ID, buildTreeBundle);
     if (!app::isBundle(bundleRoot)) {
-        std::fprintf(stderr, "veltora-wallpaper: no bundle in %s (build the 'bundle' target or pass --bundle DIR)\n", bundleRoot.c_str());
+        say("no bundle in %s (build the 'bundle' target or pass --bundle DIR)", bundleRoot.c_str());
         return 1;
     }
     std::map<std::string, std::string> bundleValues;
@@ -268,7 +254,7 @@ int main(int argc, char** argv) {
         bundleValues = app::readBundleInfo(bundleRoot);
     } catch (const std::exception& error) {
         // The values then fall back as the About window says; the wallpaper still runs.
-        std::fprintf(stderr, "veltora-wallpaper: %s\n", error.what());
+        say("%s", error.what());
     }
     auto bundleValue = [&bundleValues](const std::string& key, const char* fallback) {
         auto it = bundleValues.find(key);
@@ -281,24 +267,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!app::displayIsConfigured()) {
-        std::fputs("veltora-wallpaper: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        say("no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         return 1;
     }
 
-    const QtPlatformChoice platform = chooseQtPlatform();
-    const appkit::live::WaylandDesktop desktop = platform.desktop;
     // Qt aborts when it finds no display: say which one is missing instead.
-    if (auto why = appkit::live::unreachableDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                                    platform.xServer, std::getenv("WAYLAND_DISPLAY"),
-                                                    platform.compositor, platform.xSilent)) {
-        std::fprintf(stderr, "veltora-wallpaper: %s\n", why->c_str());
+    const appkit::live::QtPlatformChoice platform = appkit::live::chooseQtPlatform(probeWayland);
+    if (platform.unreachable) {
+        say("%s", platform.unreachable->c_str());
         return 1;
     }
-    if (platform.xSilent) {
-        std::fprintf(stderr, "veltora-wallpaper: DISPLAY '%s' names an X server that does not answer within %d s: the wallpaper starts without it\n",
-                     std::getenv("DISPLAY"), static_cast<int>(appkit::live::X_SERVER_ANSWER_SECONDS));
-    }
-    appkit::live::endOnDisplayLoss("veltora-wallpaper");
+    if (platform.note) say("%s", platform.note->c_str());
+    const appkit::live::WaylandDesktop desktop = platform.desktop;
+    appkit::live::endOnDisplayLoss(PROGRAM);
     mtk::live::setCompositorLossHandler([] {
         const char* display = std::getenv("WAYLAND_DISPLAY");
         appkit::live::displayWentAway(display && *display ? display : "wayland-0");
@@ -323,7 +304,7 @@ int main(int argc, char** argv) {
     sys::removeAtAbruptEnd(instance.socketPath(), [&] {
         QLocalServer::removeServer(instanceName);  // a socket left by an instance that ended abruptly
         if (!reopenServer.listen(instanceName)) {
-            std::fprintf(stderr, "A second launch cannot reach this one: %s\n", reopenServer.errorString().toLocal8Bit().constData());
+            say("a second launch cannot reach this one: %s", reopenServer.errorString().toLocal8Bit().constData());
         }
     });
 
@@ -351,7 +332,7 @@ int main(int argc, char** argv) {
         defaults::installStandardJsonFileStore(APPLICATION_ID);
     } catch (const std::exception& error) {
         // Settings then live for this run only; say so rather than lose the wallpaper.
-        std::fprintf(stderr, "Settings are not kept: %s\n", error.what());
+        say("settings are not kept: %s", error.what());
     }
 
     installs.add([backend = appkit::live::LiveBackend::install()] { appkit::installBackend(nullptr); });
@@ -367,12 +348,12 @@ int main(int argc, char** argv) {
             if (view) {
                 appkit::live::setBackgroundSurfaceHost(std::make_shared<ViewBackgroundHost>(view));
             } else {
-                std::fprintf(stderr, "%s: the wallpaper is an ordinary window\n", error.c_str());
+                say("%s: the wallpaper is an ordinary window", error.c_str());
             }
         }
         if (!view) view = mtk::live::LiveMTKView::create(&error);
         if (!view) {
-            std::fprintf(stderr, "GPU not available: %s\n", error.c_str());
+            say("GPU not available: %s", error.c_str());
             sys::endAbruptly(EXIT_FAILURE);
         }
         static bool told = false;

@@ -4,9 +4,9 @@
 fake_display.py MODE NUMBER_FILE [SERVER_SOCKET]: takes a free display number N (its lock file
 /tmp/.X<N>-lock made as X servers make it, so that no server started meanwhile takes N), listens at
 N's abstract socket, writes N to NUMBER_FILE and serves until it is killed. MODE "silent":
-connections are taken and never answered. MODE "drops-one": connections are passed on to the real
-server at SERVER_SOCKET, except the first one made while another is open, which is closed at once
-(a server that drops a client's connection after another client of the same program got in).
+connections are taken and never answered. MODE "drops-third": connections are passed on to the
+real server at SERVER_SOCKET, except the third, which is closed at once (the wallpaper checks the
+display and keeps a connection of its own before the toolkit's connects).
 """
 import os
 import random
@@ -66,29 +66,17 @@ def relay(client, upstream):
         upstream.close()
 
 
-def still_open(client):
-    # Read at once, not when the relay gets to it: a client's close is in its socket already.
-    try:
-        return client.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) != b""
-    except BlockingIOError:
-        return True
-    except OSError:
-        return False
-
-
 taken = []
-dropped = False
+count = 0
 while True:
     connection, _ = server.accept()
     if mode == "silent":
         taken.append(connection)  # held open, never read from nor written to
         continue
-    taken = [c for c in taken if still_open(c)]
-    if not dropped and taken:
-        dropped = True
+    count += 1
+    if count == 3:
         connection.close()
         continue
-    taken.append(connection)
     upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     upstream.connect(sys.argv[3])
     threading.Thread(target=relay, args=(connection, upstream), daemon=True).start()

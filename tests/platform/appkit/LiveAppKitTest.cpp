@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "platform/appkit/Application.h"
-#include "platform/appkit/live/BackgroundSurface.h"
+#include "platform/appkit/live/QtPlatformChoice.h"
 #include "platform/appkit/live/DesktopStacking.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/LiveScreens.h"
