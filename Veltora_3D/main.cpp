@@ -65,12 +65,16 @@ const char* const PROGRAM = "veltora-wallpaper";
 
 // One line on standard error, after the program's name.
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
-    std::va_list arguments;
+    std::va_list arguments, measuring;
     va_start(arguments, format);
-    char text[2048];
-    std::vsnprintf(text, sizeof text, format, arguments);
+    va_copy(measuring, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, text);
+    text.pop_back();
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
 }
 
 // A window's content made of a widget, created when the window first asks for it.
