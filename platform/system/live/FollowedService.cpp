@@ -19,7 +19,7 @@ FollowedService::FollowedService(BusLink& link, QStringList names, Lines lines, 
 void FollowedService::start() {
     if (link_.isConnected()) {
         watch(true);
-    } else if (!lines_.noBus.empty()) {
+    } else if (link_.isMissing() && !lines_.noBus.empty()) {
         sayOnce(lines_.noBus);
     }
 }

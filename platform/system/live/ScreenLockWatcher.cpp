@@ -18,7 +18,7 @@ ScreenLockWatcher::ScreenLockWatcher(NotificationCenter& distributed, BusLink& s
     connect(&locker_, &FollowedService::vanished, this, [this] { sourceGone(SCREEN_SAVER); });
     if (session_.isConnected()) {
         attachScreenSaver();
-    } else {
+    } else if (session_.isMissing()) {
         sayOnce("platform/system: no session bus: screen saver lock and unlock are watched from when it appears");
     }
     locker_.start();

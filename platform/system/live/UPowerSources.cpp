@@ -27,7 +27,7 @@ UPowerSources::UPowerSources(BusLink& system)
               {"platform/system: no system bus: power source changes are not watched and the battery counts as full",
                "platform/system: UPower is not on the system bus: the battery counts as full until it appears"},
               this),
-      busConnected_(system.isConnected()) {
+      busThere_(!system.isMissing()) {
     // The providing source may have changed with the service.
     connect(&upower_, &FollowedService::appeared, this, [this] {
         attach();
@@ -115,7 +115,7 @@ std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
 }
 
 std::optional<rx::Cancellable> UPowerSources::createLimitedPowerNotification(std::function<void()> callback) {
-    if (!busConnected_) return std::nullopt;
+    if (!busThere_) return std::nullopt;
     const std::uint64_t id = nextId_++;
     callbacks_->emplace_back(id, std::move(callback));
     std::weak_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> weak = callbacks_;
