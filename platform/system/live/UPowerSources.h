@@ -43,7 +43,7 @@ private:
 
     BusLink& link_;
     FollowedService upower_;
-    bool busThere_ = false;  // at start: one that has not answered yet may still
+    bool busThere_ = false;  // at start, answering or not yet
     std::shared_ptr<std::vector<std::pair<std::uint64_t, std::function<void()>>>> callbacks_ =
         std::make_shared<std::vector<std::pair<std::uint64_t, std::function<void()>>>>();
     std::uint64_t nextId_ = 0;
