@@ -2,11 +2,21 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
+#include "platform/system/live/BusLink.h"
+#include "platform/system/live/FollowedService.h"
 #include "platform/system/live/LiveParts.h"
+#include "platform/system/live/Logind.h"
+#include "platform/system/live/PowerProfilesInfo.h"
+#include "platform/system/live/ScreenLockWatcher.h"
+#include "platform/system/live/UPowerSources.h"
+#include "platform/system/live/WakeWatcher.h"
 #include "platform/system/live/XdgLoginItem.h"
 
 namespace sys::live {
@@ -35,13 +45,19 @@ std::string selfExecutable() {
 class LiveSystem final : public System {
 public:
     explicit LiveSystem(const LiveOptions& options)
-        : processInfo_(defaultCenter()),
-          session_(distributedCenter(), workspaceCenter()),
+        : sessionBus_(BusLink::Bus::session),
+          systemBus_(BusLink::Bus::system),
+          powerSources_(systemBus_),
+          processInfo_(defaultCenter(), systemBus_),
+          logind_(systemBus_, {LOGIN1}, logindLines()),
+          screenLock_(distributedCenter(), sessionBus_, logind_),
+          wake_(workspaceCenter(), logind_),
           loginItem_(options.applicationId, options.applicationName,
                      options.executablePath.empty() ? selfExecutable() : options.executablePath, options.iconName,
                      options.comment) {
         bundle().setBundleIdentifier(options.applicationId);
         bundle().setInfoValue(BUNDLE_NAME_KEY, options.applicationName);
+        logind_.start();
     }
 
     MainQueue& mainQueue() override { return queue_; }
@@ -53,15 +69,27 @@ public:
 
 private:
     LiveMainQueue queue_;
+    // One link per bus, shared by the services on it.
+    BusLink sessionBus_;
+    BusLink systemBus_;
     UPowerSources powerSources_;
     PowerProfilesInfo processInfo_;
-    SessionWatcher session_;
+    FollowedService logind_;
+    ScreenLockWatcher screenLock_;
+    WakeWatcher wake_;
     LiveClock clock_;
     XdgLoginItem loginItem_;
     StdoutSink output_;
 };
 
 }  // namespace
+
+void sayOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (said.insert(text).second) std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 std::unique_ptr<System> createSystem(const LiveOptions& options) {
     if (!QCoreApplication::instance()) throw std::logic_error("sys::live::createSystem needs a QCoreApplication made first");

@@ -440,23 +440,33 @@ TEST_F(LiveBusTest, AScreenSaverGoneBeforeItsLockIsSeenLeavesTheScreenUnlocked) 
     EXPECT_TRUE(lock.events.empty() || lock.events.back() == "unlocked") << lock.events.size();
 }
 
-// A bus daemon of its own at a fixed address, which the test stops and starts again there.
+// A bus daemon of its own at a fixed address, which the test stops and starts again there; both
+// buses of the environment are at it while it lives.
 class RestartableBus {
 public:
-    RestartableBus() : folder_(std::filesystem::temp_directory_path() / ("live-bus-" + std::to_string(getpid()))) {
+    RestartableBus()
+        : folder_(std::filesystem::temp_directory_path() / ("live-bus-" + std::to_string(getpid()))),
+          sharedSystem_(getenv("DBUS_SYSTEM_BUS_ADDRESS")),
+          sharedSession_(getenv("DBUS_SESSION_BUS_ADDRESS")) {
         std::filesystem::create_directories(folder_);
         address_ = "unix:path=" + (folder_ / "bus").string();
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     }
     ~RestartableBus() {
         stopDaemon();
         std::filesystem::remove_all(folder_);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", sharedSystem_.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", sharedSession_.c_str(), 1);
     }
     // Starts the daemon; the connection the test itself uses on it.
     std::optional<QDBusConnection> start() {
         std::filesystem::remove(folder_ / "bus");
         pid_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
         if (!waitFor([&] { return std::filesystem::exists(folder_ / "bus"); }, 10000)) return std::nullopt;
-        const QString name = QString("restartable-") + QString::number(++starts_);
+        // Unique in the process: a name already used returns that connection, dead or not.
+        static int starts = 0;
+        const QString name = QString("restartable-") + QString::number(++starts);
         QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(address_), name);
         if (!bus.isConnected()) return std::nullopt;
         return bus;
@@ -466,12 +476,13 @@ public:
         pid_ = -1;
     }
     const std::string& address() const { return address_; }
+    pid_t pid() const { return pid_; }
 
 private:
     std::filesystem::path folder_;
+    std::string sharedSystem_, sharedSession_;
     std::string address_;
     pid_t pid_ = -1;
-    int starts_ = 0;
 };
 
 // The connections of this process on the bus.
@@ -492,9 +503,6 @@ int connectionsOfThisProcess(QDBusConnection bus) {
 // for the lock and for the power source.
 TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
     RestartableBus daemon;
-    const std::string sharedSystem = getenv("DBUS_SYSTEM_BUS_ADDRESS"), sharedSession = getenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", daemon.address().c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", daemon.address().c_str(), 1);
     {
         std::optional<QDBusConnection> bus = daemon.start();
         ASSERT_TRUE(bus);
@@ -535,9 +543,36 @@ TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
             << "UPower on the bus that came back is not followed";
         EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked", "locked", "unlocked", "locked"}));
     }
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", sharedSystem.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", sharedSession.c_str(), 1);
     unsetenv("XDG_SESSION_ID");
+}
+
+// A bus whose daemon is stopped accepts and never answers: the start goes on (it used to wait
+// without end), says so once per bus, and follows the bus from when it answers.
+TEST_F(LiveBusTest, ABusThatDoesNotAnswerHoldsNoStartAndIsFollowedOnceItAnswers) {
+    RestartableBus daemon;
+    {
+        std::optional<QDBusConnection> bus = daemon.start();
+        ASSERT_TRUE(bus);
+        ASSERT_EQ(kill(daemon.pid(), SIGSTOP), 0);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<sys::System> system = sys::live::createSystem();
+        const std::string said = testing::internal::GetCapturedStderr();
+        kill(daemon.pid(), SIGCONT);
+        for (const char* name : {"session", "system"}) {
+            const std::string line = std::string("the ") + name + " bus at " + daemon.address() + " does not answer";
+            EXPECT_NE(said.find(line), std::string::npos) << "not said: " << line << "\nsaid: " << said;
+        }
+        // Not refused: the bus is there, only slow.
+        EXPECT_TRUE(system->powerSources().createLimitedPowerNotification([] {}).has_value());
+
+        LockEvents lock(*system);
+        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10000)) << "not followed once it answers";
+        waitFor([] { return false; }, 300);  // the matches reach the daemon
+        Mock saver("gnome_screensaver", "org.gnome.ScreenSaver", "", *bus);
+        ASSERT_TRUE(saver.ready());
+        callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true}, *bus);
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; })) << "the session bus is not followed once it answers";
+    }
 }
 
 // ---- no D-Bus needed ----

@@ -1,0 +1,332 @@
+#include "platform/system/live/BusLink.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/system/live/BusProbe.h"
+#include "platform/system/live/LiveParts.h"
+
+namespace sys::live {
+
+namespace {
+
+// No call may hang the application on a stuck service.
+constexpr int CALL_TIMEOUT_MS = 2000;
+// How long the first look at a bus waits for it, and a later attempt runs before it is said.
+constexpr int ANSWER_BOUND_MS = 2000;
+// Tries again of a bus that cannot be watched: from this, doubling up to the cap.
+constexpr int FIRST_RETRY_MS = 250;
+constexpr int MAX_RETRY_MS = 5 * 60 * 1000;
+
+const QString DBUS = QStringLiteral("org.freedesktop.DBus");
+const QString DBUS_PATH = QStringLiteral("/org/freedesktop/DBus");
+
+// Where a new connection finds the bus, read again on every attempt: the environment's address,
+// else the well-known places.
+QString busAddress(BusLink::Bus bus) {
+    const bool system = bus == BusLink::Bus::system;
+    const QByteArray given = qgetenv(system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS");
+    if (!given.isEmpty()) return QString::fromLocal8Bit(given);
+    if (system) return QStringLiteral("unix:path=/run/dbus/system_bus_socket");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return {};
+    return QStringLiteral("unix:path=") + QString::fromLocal8Bit(runtime) + QStringLiteral("/bus");
+}
+
+std::string busName(BusLink::Bus bus) { return bus == BusLink::Bus::system ? "system" : "session"; }
+
+std::atomic<int> nextConnection{0};
+
+bool isSocket(const std::string& path) {
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
+// What an attempt's thread and the link share; the thread may outlive the link.
+struct BusLink::Attempt {
+    std::mutex mutex;
+    std::condition_variable done;
+    BusLink* link = nullptr;  // cleared when the link is done with the attempt
+    bool finished = false;
+    QDBusConnection connection{QString()};
+    const int stop = ::eventfd(0, EFD_CLOEXEC);
+    ~Attempt() {
+        if (stop >= 0) ::close(stop);
+    }
+    void cancel() {
+        std::lock_guard<std::mutex> lock(mutex);
+        link = nullptr;
+        const std::uint64_t one = 1;
+        if (stop >= 0) (void)!::write(stop, &one, sizeof one);
+    }
+};
+
+BusLink::BusLink(Bus bus, QObject* parent)
+    : QObject(parent), bus_(bus), connection_(QString()), backoffMs_(FIRST_RETRY_MS), retry_(new QTimer(this)) {
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &BusLink::attempt);
+    started_ = std::chrono::steady_clock::now();
+    attempt();
+}
+
+BusLink::~BusLink() {
+    if (attempt_) attempt_->cancel();
+    stopWatching();
+    delete folder_;
+    if (inotify_ >= 0) ::close(inotify_);
+    if (!connection_.name().isEmpty()) QDBusConnection::disconnectFromBus(connection_.name());
+}
+
+QDBusConnection BusLink::connection() {
+    settle();
+    return connection_;
+}
+
+bool BusLink::isConnected() {
+    settle();
+    return up_;
+}
+
+bool BusLink::isMissing() {
+    settle();
+    return missing_;
+}
+
+void BusLink::attempt() {
+    retry_->stop();
+    stopWatching();
+    address_ = busAddress(bus_);
+    if (address_.isEmpty()) {
+        missing_ = true;
+        awaitBus();
+        return;
+    }
+    attempt_ = std::make_shared<Attempt>();
+    attempt_->link = this;
+    const QString name = QStringLiteral("veltora-") + QString::fromStdString(busName(bus_)) + QStringLiteral("-") +
+                         QString::number(nextConnection.fetch_add(1));
+    std::thread(&BusLink::run, attempt_, address_, name).detach();
+    if (settled_) {
+        QTimer::singleShot(ANSWER_BOUND_MS, this, [this, under = std::weak_ptr<Attempt>(attempt_)] {
+            if (!under.expired() && under.lock() == attempt_) saySilent();
+        });
+    }
+}
+
+void BusLink::settle() {
+    if (settled_) return;
+    settled_ = true;
+    if (!attempt_) return;
+    {
+        std::unique_lock<std::mutex> lock(attempt_->mutex);
+        const auto bound = started_ + std::chrono::milliseconds(ANSWER_BOUND_MS);
+        if (!attempt_->done.wait_until(lock, bound, [this] { return attempt_->finished; })) {
+            lock.unlock();
+            saySilent();
+            if (bus_ == Bus::session) deafenToolkit();
+            return;
+        }
+    }
+    finish(false);
+}
+
+void BusLink::finish(bool announce) {
+    if (!attempt_) return;
+    QDBusConnection connection{QString()};
+    {
+        std::lock_guard<std::mutex> lock(attempt_->mutex);
+        if (!attempt_->finished) return;
+        connection = attempt_->connection;
+        attempt_->link = nullptr;
+    }
+    attempt_.reset();
+    if (!connection.isConnected()) {
+        missing_ = true;
+        awaitBus();
+        return;
+    }
+    connection_ = connection;
+    connection_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                        QStringLiteral("Disconnected"), this, SLOT(onDisconnected()));
+    up_ = true;
+    missing_ = false;
+    backoffMs_ = FIRST_RETRY_MS;
+    // Lost before the watch on the loss began.
+    if (!connection_.isConnected()) {
+        QMetaObject::invokeMethod(this, &BusLink::onDisconnected, Qt::QueuedConnection);
+        return;
+    }
+    if (announce) emit connected();
+}
+
+void BusLink::onDisconnected() {
+    if (!up_) return;
+    up_ = false;
+    sayOnce("platform/system: the " + busName(bus_) + " bus went away: its services are followed again when it is back");
+    emit lost();
+    QDBusConnection::disconnectFromBus(connection_.name());
+    connection_ = QDBusConnection(QString());
+    backoffMs_ = FIRST_RETRY_MS;
+    attempt();
+}
+
+// Missing: watched where its socket will be, and tried again when that is not enough.
+void BusLink::awaitBus() {
+    const std::string socket = busSocketPath(address_.toStdString());
+    const bool watched = !socket.empty() && watchSocket(socket);
+    // A socket file there that refused may be one bound and not yet listening, or a stale one.
+    if (watched && !isSocket(socket)) {
+        backoffMs_ = FIRST_RETRY_MS;
+        return;
+    }
+    retry_->start(backoffMs_);
+    backoffMs_ = std::min(backoffMs_ * 2, MAX_RETRY_MS);
+}
+
+// Watches the socket's folder, or the nearest folder above it that exists, for what is made or
+// moved there.
+bool BusLink::watchSocket(const std::string& path) {
+    if (inotify_ < 0) {
+        inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify_ < 0) return false;
+        folder_ = new QSocketNotifier(inotify_, QSocketNotifier::Read, this);
+        connect(folder_, &QSocketNotifier::activated, this, &BusLink::onFolderChanged);
+    }
+    stopWatching();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (;;) {
+        watch_ = ::inotify_add_watch(inotify_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (watch_ >= 0) break;
+        if (!folder.has_parent_path() || folder.parent_path() == folder) return false;
+        folder = folder.parent_path();
+    }
+    watchedSocket_ = path;
+    folder_->setEnabled(true);
+    return true;
+}
+
+void BusLink::stopWatching() {
+    if (watch_ >= 0) ::inotify_rm_watch(inotify_, watch_);
+    watch_ = -1;
+    watchedSocket_.clear();
+}
+
+void BusLink::onFolderChanged() {
+    alignas(inotify_event) char buffer[4096];
+    while (::read(inotify_, buffer, sizeof buffer) > 0) {
+    }
+    if (watchedSocket_.empty() || attempt_ || up_) return;
+    if (isSocket(watchedSocket_)) {
+        backoffMs_ = FIRST_RETRY_MS;
+        attempt();
+    } else {
+        // A folder on the way was made, or the watched one went: the watch moves.
+        watchSocket(watchedSocket_);
+    }
+}
+
+// The toolkit's own users of the session bus (its accessibility bridge, the tray's D-Bus protocol)
+// go through its default connection, made on the main thread at first use, which waits without
+// end for a silent bus: it is made now, at an address that fails at once, and stays unconnected.
+// The environment is put back for the programs started later.
+void BusLink::deafenToolkit() {
+    const char* name = "DBUS_SESSION_BUS_ADDRESS";
+    const bool given = qEnvironmentVariableIsSet(name);
+    const QByteArray address = qgetenv(name);
+    qputenv(name, "unix:path=/dev/null/silent-session-bus");
+    QDBusConnection::sessionBus();
+    if (given) {
+        qputenv(name, address);
+    } else {
+        qunsetenv(name);
+    }
+}
+
+void BusLink::saySilent() {
+    sayOnce("platform/system: the " + busName(bus_) + " bus at " + address_.toStdString() +
+            " does not answer: its services are followed from when it answers" +
+            (bus_ == Bus::session ? std::string(", and the toolkit's own uses of it (accessibility, the tray over D-Bus) stay off") : std::string()));
+}
+
+std::optional<QDBusMessage> BusLink::call(const QString& service, const QString& path, const QString& interface,
+                                          const QString& method, const QVariantList& args) {
+    if (!isConnected()) return std::nullopt;
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(args);
+    QDBusMessage reply = connection_.call(message, QDBus::Block, CALL_TIMEOUT_MS);
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    return reply;
+}
+
+std::optional<QVariant> BusLink::property(const QString& service, const QString& path, const QString& interface,
+                                          const QString& name) {
+    auto reply = call(service, path, PROPERTIES, QStringLiteral("Get"), {interface, name});
+    if (!reply || reply->arguments().isEmpty()) return std::nullopt;
+    return qvariant_cast<QDBusVariant>(reply->arguments().at(0)).variant();
+}
+
+QVariantMap BusLink::allProperties(const QString& service, const QString& path, const QString& interface) {
+    auto reply = call(service, path, PROPERTIES, QStringLiteral("GetAll"), {interface});
+    if (!reply || reply->arguments().isEmpty()) return {};
+    return qdbus_cast<QVariantMap>(reply->arguments().at(0));
+}
+
+bool BusLink::hasService(const QString& name) {
+    if (auto owned = call(DBUS, DBUS_PATH, DBUS, QStringLiteral("NameHasOwner"), {name})) {
+        if (!owned->arguments().isEmpty() && owned->arguments().at(0).toBool()) return true;
+    }
+    // A unique name is never started on demand.
+    if (name.startsWith(QLatin1Char(':'))) return false;
+    if (auto names = call(DBUS, DBUS_PATH, DBUS, QStringLiteral("ListActivatableNames"))) {
+        if (!names->arguments().isEmpty() && names->arguments().at(0).toStringList().contains(name)) return true;
+    }
+    return false;
+}
+
+// On the attempt's own thread: the toolkit's connect is reached only once the bus has answered,
+// since it waits without end for one that does not. A local connect to a daemon whose backlog is
+// full cannot be stopped: the thread then ends with the process.
+void BusLink::run(const std::shared_ptr<Attempt>& attempt, const QString& address, const QString& name) {
+    const ProbeResult probe = probeBus(address.toStdString(), attempt->stop);
+    QDBusConnection connection{QString()};
+    if (probe == ProbeResult::answered || probe == ProbeResult::unsupported) {
+        {
+            std::lock_guard<std::mutex> lock(attempt->mutex);
+            if (!attempt->link) return;
+        }
+        connection = QDBusConnection::connectToBus(address, name);
+        if (!connection.isConnected()) {
+            QDBusConnection::disconnectFromBus(name);
+            connection = QDBusConnection(QString());
+        }
+    }
+    std::lock_guard<std::mutex> lock(attempt->mutex);
+    attempt->finished = true;
+    if (attempt->link) {
+        attempt->connection = connection;
+        BusLink* link = attempt->link;
+        QMetaObject::invokeMethod(link, [link] { link->finish(true); }, Qt::QueuedConnection);
+    } else if (connection.isConnected()) {
+        QDBusConnection::disconnectFromBus(name);
+    }
+    attempt->done.notify_all();
+}
+
+}  // namespace sys::live
