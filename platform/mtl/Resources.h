@@ -191,8 +191,9 @@ private:
 // vertexShader<Name> and/or fragmentShader<Name>) or from one source text.
 class Library : public Resource {
 public:
-    // The function of that name, or null when the library has none (a failed lookup).
-    std::shared_ptr<Function> newFunctionWithName(std::string_view name) const;
+    // The function of that name, or null when the library has none (a failed lookup), with why in
+    // *error: the shader's file cannot be read (naming it and the reason) or does not define it.
+    std::shared_ptr<Function> newFunctionWithName(std::string_view name, std::string* error = nullptr) const;
     // Every function the library defines, sorted.
     std::vector<std::string> functionNames() const;
 

@@ -28,14 +28,14 @@ void expand(Expansion& e, std::string_view source, int depth) {
             e.out.append(source.substr(pos, std::min(end + 1, source.size()) - pos));
         } else {
             const std::string file(*name);
-            std::string text;
+            std::string text, why;
             if (std::find(e.open.begin(), e.open.end(), file) != e.open.end()) {
                 e.out += "#error cannot include \"" + file + "\" in \"" + e.open.back() + "\": an include cycle";
             } else if (depth >= MAX_INCLUDE_DEPTH) {
                 e.out += "#error cannot include \"" + file + "\": includes nested deeper than " +
                          std::to_string(MAX_INCLUDE_DEPTH);
-            } else if (!e.read(file, text)) {
-                e.out += "#error cannot include \"" + file + "\"";
+            } else if (!e.read(file, text, why)) {
+                e.out += "#error cannot include \"" + file + "\": " + why;
             } else {
                 e.open.push_back(file);
                 expand(e, text, depth + 1);

@@ -12,8 +12,8 @@
 
 namespace mtl {
 
-// Reads the library file of that name into text; false when there is none.
-using ShaderFileReader = std::function<bool(const std::string& name, std::string& text)>;
+// Reads the library file of that name into text; false with the reason in why when it cannot.
+using ShaderFileReader = std::function<bool(const std::string& name, std::string& text, std::string& why)>;
 
 inline constexpr int MAX_INCLUDE_DEPTH = 8;
 // The largest source of one shader, includes and all (the whole library is some 20 KB).
@@ -25,7 +25,7 @@ inline constexpr std::size_t MAX_EXPANDED_SHADER_SOURCE = std::size_t{1} << 20;
 std::optional<std::string_view> includedFileName(std::string_view line);
 
 // The source with each include line replaced by the named file's text, expanded in turn.
-// fileName names the source in messages. A file that cannot be read, is nested too deep or
+// fileName names the source in messages. A file that cannot be read (with the reader's reason), is nested too deep or
 // includes itself (directly or through others) gives an #error line in place of its include;
 // a result beyond MAX_EXPANDED_SHADER_SOURCE is replaced whole by one #error line.
 std::string expandIncludes(std::string_view source, const std::string& fileName, const ShaderFileReader& read);

@@ -12,6 +12,7 @@
 #include "MtlTestSupport.h"
 #include "platform/mtl/Mtl.h"
 #include "platform/mtl/ShaderIncludes.h"
+#include "tests/platform/system/process/UnreadableFiles.h"
 
 namespace {
 
@@ -625,6 +626,37 @@ TEST_F(LibraryFolder, FunctionsByName) {
     EXPECT_NE(error.find("no folder"), std::string::npos);
 }
 
+// A library file that is no regular file, or one of gigabytes, neither blocks the lookup nor is read:
+// the shader's own file fails the lookup with the file and the reason, an included one becomes the
+// #error line that fails the pipeline with them.
+TEST_F(LibraryFolder, FilesThatAreNoShaderFilesAreRefusedWithoutBlocking) {
+    auto library = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string());
+    for (const auto& c : testfiles::unreadableFiles(mtl::MAX_EXPANDED_SHADER_SOURCE)) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"Building.glsl", "common.glsl"}) {
+            std::filesystem::remove(dir_ / file);
+            c.make(dir_ / file);
+        }
+        std::string error;
+        EXPECT_FALSE(library->newFunctionWithName("vertexShaderBuilding", &error));
+        EXPECT_EQ(error, "cannot read " + (dir_ / "Building.glsl").string() + " (" + c.why + ")");
+        EXPECT_EQ(library->functionNames(), std::vector<std::string>{"vertexShaderHalf"});
+
+        std::filesystem::remove(dir_ / "Building.glsl");
+        write("Building.glsl", "#include \"common.glsl\"\nvoid vertexShaderBuilding() {}\n");
+        auto function = library->newFunctionWithName("vertexShaderBuilding", &error);
+        ASSERT_TRUE(function) << error;
+        EXPECT_NE(function->source().find(std::string("#error cannot include \"common.glsl\": ") + c.why + "\n"),
+                  std::string::npos)
+            << function->source().substr(0, 200);
+    }
+    std::string error;
+    EXPECT_FALSE(library->newFunctionWithName("fragmentShaderHalf", &error));
+    EXPECT_EQ(error, "Half.glsl defines no function fragmentShaderHalf");
+    EXPECT_FALSE(library->newFunctionWithName("vertexShaderMissing", &error));
+    EXPECT_EQ(error, "cannot read " + (dir_ / "Missing.glsl").string() + " (No such file or directory)");
+}
+
 TEST(ShaderIncludes, DirectiveIsRecognisedByHand) {
     struct Case {
         const char* line;
@@ -658,7 +690,7 @@ TEST_F(LibraryFolder, LinesOfHundredsOfKilobytes) {
                                         "vertexShaderLong"}));
     auto function = library->newFunctionWithName("vertexShaderLong");
     ASSERT_TRUE(function);
-    EXPECT_NE(function->source().find("#error cannot include \"" + longName + "\"\n"), std::string::npos);
+    EXPECT_NE(function->source().find("#error cannot include \"" + longName + "\": File name too long\n"), std::string::npos);
     EXPECT_NE(function->source().find("float shared_value;"), std::string::npos);
 }
 
