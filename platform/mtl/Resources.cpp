@@ -275,7 +275,10 @@ std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name, st
         }
         return readFile(std::filesystem::path(directory_) / file, out, why);
     };
-    return std::make_shared<Function>(deviceId(), std::string(name), type, expandIncludes(text, fileName, read));
+    std::vector<std::string> files;
+    std::string expanded = expandIncludes(text, fileName, read, &files);
+    if (directory_.empty()) files.clear();
+    return std::make_shared<Function>(deviceId(), std::string(name), type, std::move(expanded), std::move(files));
 }
 
 std::vector<std::string> Library::functionNames() const {

@@ -174,17 +174,26 @@ private:
 // One shader entry point of a library: "vertexShader" + name or "fragmentShader" + name.
 class Function : public Resource {
 public:
-    Function(std::uint64_t deviceId, std::string name, FunctionType type, std::string source)
-        : Resource(deviceId), name_(std::move(name)), type_(type), source_(std::move(source)) {}
+    Function(std::uint64_t deviceId, std::string name, FunctionType type, std::string source,
+             std::vector<std::string> sourceFiles = {})
+        : Resource(deviceId),
+          name_(std::move(name)),
+          type_(type),
+          source_(std::move(source)),
+          sourceFiles_(std::move(sourceFiles)) {}
     const std::string& name() const { return name_; }
     FunctionType functionType() const { return type_; }
     // The GLSL text the function was found in (without the layer's prelude).
     const std::string& source() const { return source_; }
+    // The files the text came from, by the source-string number its #line directives give them
+    // (the function's own file first); empty for a text library.
+    const std::vector<std::string>& sourceFiles() const { return sourceFiles_; }
 
 private:
     std::string name_;
     FunctionType type_;
     std::string source_;
+    std::vector<std::string> sourceFiles_;
 };
 
 // A shader library: GLSL sources from a folder (one file <Name>.glsl per shader name defining

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mtl/ShaderIncludes.h"
 #include "platform/mtl/gl/AstcDecoder.h"
 #include "platform/mtl/gl/GlBackend.h"
 
@@ -446,7 +447,7 @@ bool compileStage(GLenum stage, const Function& function, GLuint& shader, std::s
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string text2(static_cast<std::size_t>(std::max(length, 1)), '\0');
     glGetShaderInfoLog(shader, length, nullptr, text2.data());
-    log = function.name() + " does not compile: " + text2.c_str();
+    log = function.name() + " does not compile: " + nameSourceFiles(text2.c_str(), function.sourceFiles());
     return false;
 }
 

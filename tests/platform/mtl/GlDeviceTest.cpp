@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include "MtlTestSupport.h"
 
@@ -1018,6 +1021,24 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
         EXPECT_TRUE(cb->errors().empty());
         EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{0, 0, 255, 255}), 0);  // nothing drawn
     }
+}
+
+// An error in an included library file is said with that file's name and its own line.
+TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mtl-include-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Including.glsl") << "// first\n#include \"helpers.glsl\"\nFRAGMENT_COLOR vec4 fragColor;\n"
+                                          "void fragmentShaderIncluding() { fragColor = helper(); }\n";
+    std::ofstream(dir / "helpers.glsl") << "// helpers\n\nvec4 helper() { return undeclaredThing; }\n";
+    mtl::RenderPipelineDescriptor d = solidPipeline({})->descriptor();
+    d.fragmentFunction = device_->newLibraryWithDirectory(dir.string())->newFunctionWithName("fragmentShaderIncluding");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(d.fragmentFunction);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(device_->newRenderPipelineState(d));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("fragmentShaderIncluding does not compile: "), std::string::npos) << said;
+    EXPECT_NE(said.find("\nhelpers.glsl:3("), std::string::npos) << said;
 }
 
 // Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with

@@ -657,6 +657,37 @@ TEST_F(LibraryFolder, FilesThatAreNoShaderFilesAreRefusedWithoutBlocking) {
     EXPECT_EQ(error, "cannot read " + (dir_ / "Missing.glsl").string() + " (No such file or directory)");
 }
 
+// The compiler numbers an included file's lines as its own, under a number that names the file.
+TEST_F(LibraryFolder, IncludedFilesKeepTheirNamesAndLines) {
+    write("inner.glsl", "float inner_value;");
+    write("outer.glsl", "// outer\n#include \"inner.glsl\"\nfloat outer_value;\n");
+    write("Nested.glsl", "#include \"outer.glsl\"\nvoid vertexShaderNested() {}\n#include \"inner.glsl\"\n");
+    auto function = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string())->newFunctionWithName("vertexShaderNested");
+    ASSERT_TRUE(function);
+    EXPECT_EQ(function->source(),
+              "#line 1 1\n// outer\n#line 1 2\nfloat inner_value;\n#line 3 1\nfloat outer_value;\n#line 2 0\n"
+              "void vertexShaderNested() {}\n#line 1 2\nfloat inner_value;\n#line 4 0\n");
+    EXPECT_EQ(function->sourceFiles(), (std::vector<std::string>{"Nested.glsl", "outer.glsl", "inner.glsl"}));
+    EXPECT_TRUE(mtl::createNullDevice()->newLibraryWithSource("void vertexShaderA() {}")->newFunctionWithName("vertexShaderA")->sourceFiles().empty());
+}
+
+TEST(ShaderIncludes, CompilerLogsNameTheFiles) {
+    const std::vector<std::string> files{"Building.glsl", "Common.glsl"};
+    struct Case {
+        const char* log;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"1:12(3): error: `x' undeclared\n", "Common.glsl:12(3): error: `x' undeclared\n"},
+        {"0:4(1): error: a\n1:2(5): warning: b", "Building.glsl:4(1): error: a\nCommon.glsl:2(5): warning: b"},
+        {"ERROR: 1:7: 'x' : undeclared identifier\n", "ERROR: Common.glsl:7: 'x' : undeclared identifier\n"},
+        {"2:1(1): error: no such file\n", "2:1(1): error: no such file\n"},
+        {"error: 1 is not a position\n12 errors\n", "error: 1 is not a position\n12 errors\n"},
+        {"99999999999:1(1): error\n", "99999999999:1(1): error\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mtl::nameSourceFiles(c.log, files), c.named) << c.log;
+}
+
 TEST(ShaderIncludes, DirectiveIsRecognisedByHand) {
     struct Case {
         const char* line;
@@ -725,7 +756,7 @@ TEST_F(LibraryFolder, IncludeCyclesDepthAndSizeAreBounded) {
     const Case cases[] = {
         {"vertexShaderSelf", "#error cannot include \"Self.glsl\" in \"Self.glsl\": an include cycle\n", 0},
         {"vertexShaderPing", "#error cannot include \"Ping.glsl\" in \"pong.glsl\": an include cycle\n", 0},
-        {"vertexShaderTwice", "float shared_value;\n\nfloat shared_value;\n", 2},
+        {"vertexShaderTwice", "#line 1 1\nfloat shared_value;\n#line 2 0\n#line 1 1\nfloat shared_value;\n#line 3 0\n", 2},
         {"vertexShaderDeep", "#error cannot include \"d8.glsl\": includes nested deeper than 8\n", 0},
         {"vertexShaderWide", "#error the source of \"Wide.glsl\" expands beyond 1048576 bytes (at \"leaf.glsl\")\n", 0},
     };
