@@ -28,6 +28,9 @@
 // - ASTC is uploaded compressed with GL_KHR_texture_compression_astc_ldr; without it (or with
 //   VELTORA_MTL_NO_ASTC=1) it is decoded on the CPU to RGBA8, with one warning line per device.
 // - A linear texture over a buffer copies the buffer's texels when it is made.
+// - A colour resolve into a drawable (presented by the command buffer or before, or render-only)
+//   is held until its texels are wanted; presenting it goes straight from the multisample source
+//   to the screen, so a drawable that is only shown never gets storage.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
 #include <cstdio>
@@ -40,6 +43,14 @@ namespace mtl::gl {
 namespace {
 
 std::size_t roundUp(std::size_t value, std::size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+// Whether the command buffer presents a drawable of that texture once its passes are done.
+bool presents(const CommandBuffer& commandBuffer, const Texture& texture) {
+    for (const auto& drawable : commandBuffer.presentedDrawables()) {
+        if (drawable->texture().get() == &texture) return true;
+    }
+    return false;
+}
 
 class GlDevice final : public Device {
 public:
@@ -80,6 +91,9 @@ public:
     void waitUntilIdle() override {
         core_->makeCurrent();
         glFinish();
+    }
+    void releaseMemorylessStorage() override {
+        for (GlTexture* texture : core_->memoryless) texture->releaseStorage();
     }
 
 protected:
@@ -417,20 +431,24 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
         if (resolve) {
             const auto* target = static_cast<const GlTexture*>(a.resolveTexture.get());
             const bool isDepth = bit == GL_DEPTH_BUFFER_BIT;
-            std::string why;
-            const GLuint to = c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
-                                            isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
-            // A drawable (a texture presented before, or a render-only one) is mostly read by the
-            // next presentation alone: its resolve waits for its first reader.
-            held = to != 0 && !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
+            // A drawable (a texture this command buffer presents or that was presented before, or a
+            // render-only one) is mostly read by the next presentation alone: its resolve waits for
+            // its first reader.
+            held = !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
+                   pixelFormatInfo(target->pixelFormat()).colorRenderable &&
                    target->width() == static_cast<std::size_t>(w) && target->height() == static_cast<std::size_t>(h) &&
-                   (target->serial() == c.lastPresented || (target->usage() & TextureUsageShaderRead) == 0);
-            if (to == 0) {
-                reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
-            } else if (held) {
+                   (target->serial() == c.lastPresented || (target->usage() & TextureUsageShaderRead) == 0 ||
+                    presents(commandBuffer, *target));
+            std::string why;
+            const GLuint to = held ? 0
+                                   : c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
+                                                   isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
+            if (held) {
                 c.settleResolve(0);
-                c.heldResolve = GlCore::HeldResolve{fbo, to, t->serial(), target->serial(), w, h,
+                c.heldResolve = GlCore::HeldResolve{fbo, target, t->serial(), target->serial(), w, h,
                                                     a.storeAction == StoreAction::MultisampleResolve};
+            } else if (to == 0) {
+                reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
             } else {
                 glBlitNamedFramebuffer(fbo, to, 0, 0, w, h, 0, 0, w, h, bit, GL_NEAREST);
                 ++c.counters.apiCalls;
@@ -580,7 +598,7 @@ void GlDevice::applyDrawState(const EncoderState& s) {
 
     // Textures and samplers.
     auto bindTexture = [&](GLuint unit, const GlTexture* t) {
-        const GLuint name = t ? t->name() : 0;
+        const GLuint name = t && t->ensureStorage() ? t->name() : 0;
         c.update(c.state.textures[unit], name, [&] { glBindTextureUnit(unit, name); });
     };
     for (std::size_t i = 0; i < MAX_SLOTS; ++i) {
@@ -606,12 +624,6 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         return false;
     }
     core_->makeCurrent();
-    std::string problem;
-    const GLuint from = core_->framebuffer(static_cast<const GlTexture*>(&texture), 0, 0, nullptr, 0, 0, problem);
-    if (from == 0) {
-        setError(error, "presentTexture: " + problem);
-        return false;
-    }
     // The own context is surfaceless, without a default framebuffer: the blit would only raise a
     // GL error. (A window's context is trusted to have one.)
     if (!adopted_) {
@@ -627,6 +639,12 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         glBlitNamedFramebuffer(core_->heldResolve->from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         ++core_->counters.apiCalls;
         return true;
+    }
+    std::string problem;
+    const GLuint from = core_->framebuffer(static_cast<const GlTexture*>(&texture), 0, 0, nullptr, 0, 0, problem);
+    if (from == 0) {
+        setError(error, "presentTexture: " + problem);
+        return false;
     }
     core_->settleResolve(serial);
     glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,

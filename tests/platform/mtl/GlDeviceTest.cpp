@@ -1023,6 +1023,23 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
     }
 }
 
+// Pipelines differ in blending and formats, which GL keeps outside the program: every pipeline of
+// one shader pair shares one linked program, and a program goes with its last pipeline.
+TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
+    const auto programs = [&] { return device_->counters().programs; };
+    const auto start = programs();
+    {
+        auto plain = solidPipeline({});
+        auto additive = solidPipeline(blending(mtl::BlendFactor::One, mtl::BlendFactor::One));
+        auto deep = solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4);
+        EXPECT_EQ(programs() - start, 1u) << "one shader pair";
+        auto half = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+        EXPECT_EQ(programs() - start, 2u) << "another fragment function";
+    }
+    auto again = solidPipeline({});
+    EXPECT_EQ(programs() - start, 3u) << "made anew once its pipelines are gone";
+}
+
 // An error in an included library file is said with that file's name and its own line.
 TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mtl-include-" + std::to_string(::getpid()));
