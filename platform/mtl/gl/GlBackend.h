@@ -16,6 +16,7 @@
 #include "platform/mtl/Device.h"
 #include "platform/mtl/gl/GlContext.h"
 #include "platform/mtl/gl/GlFormats.h"
+#include "platform/mtl/gl/GlHeldResolve.h"
 
 namespace mtl::gl {
 
@@ -76,6 +77,8 @@ public:
     bool makeCurrent() { return context->makeCurrent(); }
     // Sets what never changes (clip control, seamless cubes, ...) and forgets the shadow.
     void resetState();
+    // Debug builds: GL's own messages about misuse (KHR_debug) on standard error.
+    void followDebugMessages();
 
     // Issues apply() when wanted differs from current.
     template <class T, class U, class F>
@@ -95,22 +98,8 @@ public:
     // Drops the framebuffers that use a texture that is going away.
     void forgetTexture(std::uint64_t serial);
 
-    // A colour resolve kept back until its target's own texels are wanted: a target that is only
-    // presented then goes from the multisample source straight onto the screen, one copy instead of
-    // two. Until it is settled the target reads as resolved and the source keeps its contents.
-    // The target's framebuffer is made only when the resolve is done, so that a target only ever
-    // presented from here never gets storage.
-    struct HeldResolve {
-        GLuint from = 0;  // the pass's framebuffer
-        const class GlTexture* to = nullptr;  // cleared by forgetTexture before it goes
-        std::uint64_t source = 0, target = 0;
-        GLint width = 0, height = 0;
-        bool invalidate = false;  // the source's contents go once resolved
-    };
-    std::optional<HeldResolve> heldResolve;
-    std::uint64_t lastPresented = 0;  // the serial of the texture presented last
-    // Does the held resolve now if it involves the texture (any texture: 0).
-    void settleResolve(std::uint64_t serial);
+    // The colour resolve kept back until its target's texels are wanted (GlHeldResolve.h).
+    HeldResolve held{*this};
 
     // Reserves contiguous bytes of the inline-bytes ring, waiting for the GPU where it must.
     std::size_t reserveBytes(std::size_t length);
@@ -182,6 +171,8 @@ public:
     bool ensureStorage(std::string* error = nullptr) const;
     // Lets a memoryless texture's storage go (its contents never outlive a pass).
     void releaseStorage();
+    // Debug builds: names the GL object after the texture's label, for a GL debugger's captures.
+    void applyDebugLabel() const;
 
 protected:
     bool uploadRegion(const Region& region, std::size_t level, std::size_t slice, const void* bytes,
@@ -195,6 +186,7 @@ private:
 
     std::shared_ptr<GlCore> core_;
     mutable GLuint name_ = 0;  // made on first use
+    mutable std::string debugLabel_;  // the label the GL object carries (debug builds)
     bool renderbuffer_ = false;
     bool decodeAstc_ = false;  // ASTC without the extension: stored as RGBA8, decoded at upload
     std::uint64_t serial_;

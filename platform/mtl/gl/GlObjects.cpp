@@ -41,6 +41,21 @@ GlCore::~GlCore() {
     if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
 }
 
+void GlCore::followDebugMessages() {
+#ifndef NDEBUG
+    // Per context: each device's own, or the window's it adopts.
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    // Errors the API itself reports; the compiler's logs are said by the pipelines.
+    glDebugMessageCallback(
+        [](GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
+            if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR) return;
+            std::fprintf(stderr, "mtl: GL %s: %s\n", severity == GL_DEBUG_SEVERITY_HIGH ? "error" : "warning", message);
+        },
+        nullptr);
+#endif
+}
+
 void GlCore::resetState() {
     state = GlStateShadow{};
     if (vertexArray == 0) glCreateVertexArrays(1, &vertexArray);
@@ -96,6 +111,7 @@ GLuint GlCore::framebuffer(const GlTexture* colour, std::size_t colourLevel, std
     GLuint name = 0;
     glCreateFramebuffers(1, &name);
     auto attach = [&](GLenum point, const GlTexture* t, std::size_t level, std::size_t slice) {
+        t->applyDebugLabel();
         if (t->isRenderbuffer()) {
             glNamedFramebufferRenderbuffer(name, point, GL_RENDERBUFFER, t->name());
         } else if (t->textureType() == TextureType::TypeCube) {
@@ -123,37 +139,12 @@ GLuint GlCore::framebuffer(const GlTexture* colour, std::size_t colourLevel, std
     return name;
 }
 
-void GlCore::settleResolve(std::uint64_t serial) {
-    if (!heldResolve || (serial != 0 && serial != heldResolve->source && serial != heldResolve->target)) return;
-    const HeldResolve h = *heldResolve;
-    heldResolve.reset();
-    std::string problem;
-    const GLuint to = framebuffer(h.to, 0, 0, nullptr, 0, 0, problem);
-    if (to != 0) {
-        glBlitNamedFramebuffer(h.from, to, 0, 0, h.width, h.height, 0, 0, h.width, h.height, GL_COLOR_BUFFER_BIT,
-                               GL_NEAREST);
-        ++counters.apiCalls;
-    }
-    if (h.invalidate) {
-        const GLenum colour = GL_COLOR_ATTACHMENT0;
-        glInvalidateNamedFramebufferData(h.from, 1, &colour);
-        ++counters.apiCalls;
-    }
-}
-
 void GlCore::forgetTexture(std::uint64_t serial) {
-    if (heldResolve) {
-        // A target that goes needs no resolve; a source (or its depth) that goes takes the pass's
-        // framebuffer with it, so the resolve is done first.
-        const GLuint from = heldResolve->from;
-        if (heldResolve->target == serial) {
-            heldResolve.reset();
-        } else if (std::any_of(framebuffers_.begin(), framebuffers_.end(), [&](const FramebufferEntry& f) {
-                       return f.name == from && (f.colour == serial || f.depth == serial);
-                   })) {
-            settleResolve(0);
-        }
-    }
+    // A source (or its depth) that goes takes the pass's framebuffer with it.
+    const GLuint from = held.sourceFramebuffer();
+    held.forget(serial, std::any_of(framebuffers_.begin(), framebuffers_.end(), [&](const FramebufferEntry& f) {
+                    return f.name == from && (f.colour == serial || f.depth == serial);
+                }));
     for (std::size_t i = framebuffers_.size(); i-- > 0;) {
         if (framebuffers_[i].colour == serial || framebuffers_[i].depth == serial) {
             if (state.drawFramebuffer == framebuffers_[i].name) state.drawFramebuffer.reset();
@@ -255,6 +246,7 @@ GlTexture::~GlTexture() {
 }
 
 bool GlTexture::create(std::string* error) {
+    // Quirk: no ASTC (GlQuirks.h).
     if (pixelFormatInfo(pixelFormat()).compressed && !core_->context->hasAstc()) decodeAstc_ = true;
     if (storageMode() == StorageMode::Memoryless) {
         renderbuffer_ = true;
@@ -309,6 +301,15 @@ bool GlTexture::ensureStorage(std::string* error) const {
     return true;
 }
 
+void GlTexture::applyDebugLabel() const {
+#ifndef NDEBUG
+    if (name_ == 0 || label() == debugLabel_) return;
+    debugLabel_ = label();
+    glObjectLabel(renderbuffer_ ? GL_RENDERBUFFER : GL_TEXTURE, name_, static_cast<GLsizei>(debugLabel_.size()),
+                  debugLabel_.data());
+#endif
+}
+
 void GlTexture::deleteStorage() const {
     if (name_ == 0) return;
     if (renderbuffer_) {
@@ -319,6 +320,7 @@ void GlTexture::deleteStorage() const {
     name_ = 0;
 }
 
+// Quirk: memoryless targets (GlQuirks.h).
 void GlTexture::releaseStorage() {
     if (name_ == 0 || !core_->makeCurrent()) return;
     // Its framebuffers go with it (a resolve held from it is done first); the next use remakes both.
@@ -337,8 +339,9 @@ bool GlTexture::adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, 
 bool GlTexture::uploadRegion(const Region& r, std::size_t level, std::size_t slice, const void* bytes,
                              std::size_t bytesPerRow, std::string* error) {
     core_->makeCurrent();
-    core_->settleResolve(serial_);
+    core_->held.settle(serial_);
     if (!ensureStorage(error)) return false;
+    applyDebugLabel();
     takeGlError();
     const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
     const GlPixelFormat f = glPixelFormat(pixelFormat());
@@ -413,7 +416,7 @@ bool GlTexture::readRegion(void* bytes, std::size_t bytesPerRow, const Region& r
         return false;
     }
     core_->makeCurrent();
-    core_->settleResolve(serial_);
+    core_->held.settle(serial_);
     if (!ensureStorage(error)) return false;
     takeGlError();
     const GlPixelFormat f = glPixelFormat(pixelFormat());

@@ -1058,6 +1058,31 @@ TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
     EXPECT_NE(said.find("\nhelpers.glsl:3("), std::string::npos) << said;
 }
 
+#ifndef NDEBUG
+// Debug builds: GL's own messages about misuse come on standard error, and a pass's attachment
+// carries its texture's label for a GL debugger's captures.
+TEST_F(GlPixels, DebugBuildsSayGlErrorsAndLabelTextures) {
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    target->setLabel("Probe target");
+    auto cb = queue_->commandBuffer();
+    cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}))->endEncoding();
+    cb->commit();
+    GLint framebuffer = 0, texture = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetNamedFramebufferAttachmentParameteriv(static_cast<GLuint>(framebuffer), GL_COLOR_ATTACHMENT0,
+                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    char label[64] = {};
+    glGetObjectLabel(GL_TEXTURE, static_cast<GLuint>(texture), sizeof label, nullptr, label);
+    EXPECT_STREQ(label, "Probe target");
+
+    ::testing::internal::CaptureStderr();
+    glBindTexture(GL_TEXTURE_2D, 0xFFFFFFu);  // a name GL never made
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(said.rfind("mtl: GL error: ", 0), 0u) << said;
+}
+#endif
+
 // Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with
 // a message instead of reporting success over a GL error (TearDown checks the error state).
 TEST_F(GlPixels, PresentTextureRefusesWhatItCannotShow) {
