@@ -129,10 +129,8 @@ void SceneRenderer::loadTextures() {
                     // Appending a sampler without a texture would shift every later id.
                     throw InvalidResourceError{{"the format " + std::string(format) + " is not supported"}};
             }
-        } catch (const InvalidResourceError& e) {
+        } catch (const RuntimeError& e) {
             fatalStop("Cannot load texture " + texture->fileName + " (" + e.description + ")");
-        } catch (const RuntimeError&) {
-            fatalStop("Cannot load texture " + texture->fileName);
         } catch (const std::bad_alloc&) {
             fatalStop("Cannot load texture " + texture->fileName + " (" + OUT_OF_MEMORY + ")");
         }

@@ -66,7 +66,7 @@ std::shared_ptr<mtl::Texture> loadTextureFromBundle(std::string_view name, std::
     options.SRGB = false;
     std::string error;
     auto texture = loader.newTextureWithContentsOfFile(path->string(), options, &error);
-    if (!texture) throw RuntimeError{"Cannot read texture " + std::string(name)};
+    if (!texture) throw RuntimeError{"Cannot read texture " + std::string(name) + ": " + error};
     return texture;
 }
 

@@ -1,9 +1,9 @@
 #include "Veltora_3D/renderer/BundleResources.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "Veltora_3D/Utilities.h"
+#include "platform/mtk/FileReader.h"
 
 namespace app {
 
@@ -56,27 +56,17 @@ std::vector<std::uint8_t> BundleResources::read(std::string_view name, std::stri
     auto path = find(name, type, directory);
     if (!path) throw RuntimeError{"File not found in bundle: " + std::string(errorName)};
     validateFileSizeAt(*path, limit, relativePath(name, type, directory));
-    auto bytes = readWholeFile(*path);
-    if (!bytes) throw RuntimeError{"Cannot read resource " + std::string(errorName)};
-    return std::move(*bytes);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!mtk::readFile(*path, limit.maxBytes, bytes, why))
+        throw RuntimeError{"Cannot read resource " + std::string(errorName) + ": " + why};
+    return bytes;
 }
 
 void validateFileSizeAt(const std::filesystem::path& path, const FileLimit& limit, std::string_view label) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec) validateFileSize(size, limit, label);
-}
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    return bytes;
 }
 
 }  // namespace app

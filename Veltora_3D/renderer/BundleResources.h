@@ -27,7 +27,8 @@ public:
                                                      std::string_view directory);
 
     // Finds and reads a file whole. Errors name `errorName`: "File not found in bundle: " when it
-    // is missing, "Cannot read resource " when it cannot be read; a file longer than `limit` is an
+    // is missing, "Cannot read resource " and the reason when it cannot be read (through the one reader: a
+    // regular file of at most the limit); a file longer than `limit` is an
     // InvalidResourceError naming its bundle-relative path, raised before anything is read.
     static std::vector<std::uint8_t> read(std::string_view name, std::string_view type, std::string_view directory,
                                           std::string_view errorName, const FileLimit& limit = BUFFER_FILE_LIMIT);
@@ -36,8 +37,5 @@ public:
 // Refuses the file at `path` (an InvalidResourceError naming `label`) when it is longer than `limit`;
 // one whose size cannot be read is left to the reading that follows.
 void validateFileSizeAt(const std::filesystem::path& path, const FileLimit& limit, std::string_view label);
-
-// Reads a whole file; none when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
 
 }  // namespace app

@@ -24,7 +24,9 @@ struct ShaderFunctions {
     std::vector<UniformType> uniformTypes;
 
     // Opens the default library anew; throws RuntimeError "Shader <name> is not found in library"
-    // when either function is missing. A missing library stops the process.
+    // when either function is missing, said once per process on standard error with the reason (the
+    // file that cannot be read, or the function it does not define). A missing library stops the
+    // process.
     ShaderFunctions(std::string name, mtl::Device& device);
 };
 

@@ -1,12 +1,10 @@
 #include "platform/mtk/MTKTextureLoader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "platform/mtk/FileReader.h"
 #include "platform/mtk/WebPImage.h"
 
 namespace mtk {
@@ -38,19 +36,10 @@ std::vector<std::uint8_t> reduce(std::span<const std::uint8_t> src, std::size_t 
 std::shared_ptr<mtl::Texture> MTKTextureLoader::newTextureWithContentsOfFile(const std::string& path,
                                                                              const MTKTextureLoaderOptions& options,
                                                                              std::string* error) const {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        fail(error, "Cannot read image file " + path + ": it is a folder");
-        return nullptr;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail(error, "Cannot open image file " + path);
-        return nullptr;
-    }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        fail(error, "Cannot read image file " + path);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!readFile(path, MAX_IMAGE_FILE_BYTES, bytes, why)) {
+        fail(error, "Cannot read image file " + path + ": " + why);
         return nullptr;
     }
     std::string problem;

@@ -2,8 +2,10 @@
 // Makes textures from image files (WebP) for one device, with the options a caller asks for.
 // Decoded images are RGBA8Unorm with rows from the top; the bytes are taken as linear, there being
 // no sRGB format in the GPU layer, so an sRGB request is refused rather than silently ignored.
-// Mipmaps, when generated, are 2x2 box-filter reductions made on the CPU.
+// Mipmaps, when generated, are 2x2 box-filter reductions made on the CPU. Files are read through
+// the one reader (a regular file only, at most MAX_IMAGE_FILE_BYTES).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +27,9 @@ struct MTKTextureLoaderOptions {
 
 class MTKTextureLoader {
 public:
+    // No encoder makes a WebP file longer than the RGBA pixels of the largest texture.
+    static constexpr std::size_t MAX_IMAGE_FILE_BYTES = mtl::MAX_TEXTURE_SIZE * mtl::MAX_TEXTURE_SIZE * 4;
+
     explicit MTKTextureLoader(std::shared_ptr<mtl::Device> device) : device_(std::move(device)) {}
     const std::shared_ptr<mtl::Device>& device() const { return device_; }
 

@@ -83,6 +83,8 @@ int MTKView::framesPerSecond() const {
 void MTKView::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
+    // What a frame draws into and lets go (the transient multisample targets) waits for no frame.
+    if (paused_ && device_) device_->releaseMemorylessStorage();
     framePacingChanged();
 }
 

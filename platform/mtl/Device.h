@@ -26,6 +26,8 @@ struct DeviceCounters {
     std::uint64_t draws = 0;        // draw calls replayed
     std::uint64_t apiCalls = 0;     // backend API calls issued by replay (gl: GL calls)
     std::uint64_t skippedCalls = 0; // state changes the backend's state shadow found redundant
+    std::uint64_t textureBytes = 0; // texture storage the backend holds now (gl: made on first use)
+    std::uint64_t programs = 0;     // GPU programs built (gl: one per distinct shader pair)
 };
 
 // What the GPU did for one draw or one render pass, counted with queries.
@@ -112,6 +114,9 @@ public:
     virtual bool readGpuStatistics(std::vector<PassStatistics>& passes, std::string* error = nullptr);
     // Returns once the GPU has finished every committed command buffer.
     virtual void waitUntilIdle() {}
+    // Memoryless textures hold nothing between passes; a backend that keeps storage for them (gl:
+    // renderbuffers) lets it go here, and the next pass that uses one makes it again.
+    virtual void releaseMemorylessStorage() {}
 
     // For CommandBuffer: replays a committed buffer.
     virtual void execute(const CommandBuffer& commandBuffer) = 0;

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include "platform/mtl/Device.h"
 #include "platform/mtl/ShaderIncludes.h"
+#include "platform/system/process/RegularFile.h"
 
 namespace mtl {
 
@@ -171,13 +170,16 @@ namespace {
 constexpr std::string_view VERTEX_PREFIX = "vertexShader";
 constexpr std::string_view FRAGMENT_PREFIX = "fragmentShader";
 
-bool readFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return static_cast<bool>(in) || in.eof();
+// A library file longer than a whole expanded shader may be is of no use.
+constexpr std::size_t MAX_SHADER_FILE_BYTES = MAX_EXPANDED_SHADER_SOURCE;
+
+bool readFile(const std::filesystem::path& path, std::string& out, std::string& why) {
+    return sys::readRegularFile(path, MAX_SHADER_FILE_BYTES, out, why);
+}
+
+// A failed lookup is a value, as a missing Metal function is: nothing is printed.
+void failLookup(std::string* error, const std::string& why) {
+    if (error != nullptr) *error = why;
 }
 
 bool isIdentifier(std::string_view s) {
@@ -231,7 +233,7 @@ bool definesFunction(std::string_view source, std::string_view function) {
 Library::Library(std::uint64_t deviceId, std::string directory, std::string source)
     : Resource(deviceId), directory_(std::move(directory)), source_(std::move(source)) {}
 
-std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name) const {
+std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name, std::string* error) const {
     FunctionType type;
     std::string_view shader;
     if (name.starts_with(VERTEX_PREFIX)) {
@@ -241,23 +243,42 @@ std::shared_ptr<Function> Library::newFunctionWithName(std::string_view name) co
         type = FunctionType::Fragment;
         shader = name.substr(FRAGMENT_PREFIX.size());
     } else {
+        failLookup(error, std::string(name) + " is not a shader function name (" + std::string(VERTEX_PREFIX) + " or " +
+                            std::string(FRAGMENT_PREFIX) + " and a shader name)");
         return nullptr;
     }
-    if (!isIdentifier(shader)) return nullptr;
+    if (!isIdentifier(shader)) {
+        failLookup(error, std::string(name) + " is not a shader function name (the shader name is not an identifier)");
+        return nullptr;
+    }
     std::string text;
+    const std::string fileName = directory_.empty() ? "library source" : std::string(shader) + ".glsl";
     if (directory_.empty()) {
         text = source_;
-    } else if (!readFile(std::filesystem::path(directory_) / (std::string(shader) + ".glsl"), text)) {
+    } else {
+        const std::filesystem::path path = std::filesystem::path(directory_) / fileName;
+        std::string why;
+        if (!readFile(path, text, why)) {
+            failLookup(error, "cannot read " + path.string() + " (" + why + ")");
+            return nullptr;
+        }
+    }
+    if (!definesFunction(text, name)) {
+        failLookup(error, fileName + " defines no function " + std::string(name));
         return nullptr;
     }
-    if (!definesFunction(text, name)) return nullptr;
     // Includes name files of the library folder only: a parent step or an absolute path names none.
-    const ShaderFileReader read = [this](const std::string& file, std::string& out) {
-        return !directory_.empty() && file.find("..") == std::string::npos &&
-               std::filesystem::path(file).is_relative() && readFile(std::filesystem::path(directory_) / file, out);
+    const ShaderFileReader read = [this](const std::string& file, std::string& out, std::string& why) {
+        if (directory_.empty() || file.find("..") != std::string::npos || !std::filesystem::path(file).is_relative()) {
+            why = "not a file of the library folder";
+            return false;
+        }
+        return readFile(std::filesystem::path(directory_) / file, out, why);
     };
-    const std::string fileName = directory_.empty() ? "library source" : std::string(shader) + ".glsl";
-    return std::make_shared<Function>(deviceId(), std::string(name), type, expandIncludes(text, fileName, read));
+    std::vector<std::string> files;
+    std::string expanded = expandIncludes(text, fileName, read, &files);
+    if (directory_.empty()) files.clear();
+    return std::make_shared<Function>(deviceId(), std::string(name), type, std::move(expanded), std::move(files));
 }
 
 std::vector<std::string> Library::functionNames() const {
@@ -281,9 +302,9 @@ std::vector<std::string> Library::functionNames() const {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
             if (entry.path().extension() != ".glsl") continue;
-            std::string text;
+            std::string text, ignored;
             const std::string stem = entry.path().stem().string();
-            if (isIdentifier(stem) && readFile(entry.path(), text)) scan(text, stem);
+            if (isIdentifier(stem) && readFile(entry.path(), text, ignored)) scan(text, stem);
         }
     }
     return {names.begin(), names.end()};

@@ -174,25 +174,35 @@ private:
 // One shader entry point of a library: "vertexShader" + name or "fragmentShader" + name.
 class Function : public Resource {
 public:
-    Function(std::uint64_t deviceId, std::string name, FunctionType type, std::string source)
-        : Resource(deviceId), name_(std::move(name)), type_(type), source_(std::move(source)) {}
+    Function(std::uint64_t deviceId, std::string name, FunctionType type, std::string source,
+             std::vector<std::string> sourceFiles = {})
+        : Resource(deviceId),
+          name_(std::move(name)),
+          type_(type),
+          source_(std::move(source)),
+          sourceFiles_(std::move(sourceFiles)) {}
     const std::string& name() const { return name_; }
     FunctionType functionType() const { return type_; }
     // The GLSL text the function was found in (without the layer's prelude).
     const std::string& source() const { return source_; }
+    // The files the text came from, by the source-string number its #line directives give them
+    // (the function's own file first); empty for a text library.
+    const std::vector<std::string>& sourceFiles() const { return sourceFiles_; }
 
 private:
     std::string name_;
     FunctionType type_;
     std::string source_;
+    std::vector<std::string> sourceFiles_;
 };
 
 // A shader library: GLSL sources from a folder (one file <Name>.glsl per shader name defining
 // vertexShader<Name> and/or fragmentShader<Name>) or from one source text.
 class Library : public Resource {
 public:
-    // The function of that name, or null when the library has none (a failed lookup).
-    std::shared_ptr<Function> newFunctionWithName(std::string_view name) const;
+    // The function of that name, or null when the library has none (a failed lookup), with why in
+    // *error: the shader's file cannot be read (naming it and the reason) or does not define it.
+    std::shared_ptr<Function> newFunctionWithName(std::string_view name, std::string* error = nullptr) const;
     // Every function the library defines, sorted.
     std::vector<std::string> functionNames() const;
 

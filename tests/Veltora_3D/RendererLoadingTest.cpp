@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Veltora_3D/Utilities.h"
@@ -54,6 +56,35 @@ TEST_F(RendererLoadingTest, ShadersMeshesAndTexturesGetTheirPositionsAsIds) {
     EXPECT_EQ(r.textures[0]->label(), "sky-night.astc");
     EXPECT_EQ(r.models[0].vertexBuffer->label(), "sky-strides");
     EXPECT_EQ(r.models[0].indexBuffer->label(), "sky-indices");
+}
+
+// A shader that cannot be found is said once with the reason, however often it is used or looked
+// up again; its slot stays empty and its draws are skipped.
+TEST_F(RendererLoadingTest, AMissingShaderIsSaidOnceWithTheReason) {
+    addShader("Absent", false);
+    addShader("Absent", false);
+    addShader("HalfDone", false);
+    addShader("Blocking", false);
+    const auto dir = bundle.root() / "shaders";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "HalfDone.glsl") << "void vertexShaderHalfDone() {}\n";
+    ASSERT_EQ(::mkfifo((dir / "Blocking.glsl").c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    auto& r = renderer();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Shader Absent is not found in library, its draws are skipped: cannot read " + (dir / "Absent.glsl").string() +
+                  " (No such file or directory)\n"
+                  "Shader HalfDone is not found in library, its draws are skipped: HalfDone.glsl defines no function "
+                  "fragmentShaderHalfDone\n"
+                  "Shader Blocking is not found in library, its draws are skipped: cannot read " +
+                  (dir / "Blocking.glsl").string() + " (it is a FIFO, not a regular file)\n");
+    ASSERT_EQ(r.shaders.size(), 4u);
+    for (const auto& slot : r.shaders) EXPECT_FALSE(slot.has_value());
+
+    renderer_.reset();
+    ::testing::internal::CaptureStderr();
+    renderer();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "said once per process";
 }
 
 TEST_F(RendererLoadingTest, EmptySceneStillInitializesAfterSettingTheBackend) {
@@ -164,7 +195,7 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
              tex->format = engine::TextureFormat::ASTC;
              t.scene->textures.push_back(tex);
          },
-         "Fatal error: Cannot load texture sky-night\n"},
+         "Fatal error: Cannot load texture sky-night \\(File not found in bundle: sky-night\\)\n"},
         {"truncated ASTC",
          [](NullRendererTest& t) {
              t.addAstcTexture("sky-night");
@@ -211,7 +242,7 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
              t.addAstcTexture("cubemaps/1/sky", engine::TextureType::CUBEMAP);
              std::filesystem::remove(t.bundle.root() / "scene/textures/cubemaps/1/sky-negy.astc");
          },
-         "Fatal error: Cannot load texture cubemaps/1/sky\n"},
+         "Fatal error: Cannot load texture cubemaps/1/sky \\(File not found in bundle: cubemaps/1/sky\\)\n"},
         {"cube face of another size",
          [](NullRendererTest& t) {
              t.addAstcTexture("sky", engine::TextureType::CUBEMAP);
@@ -224,6 +255,13 @@ TEST_F(RendererLoadingDeathTest, LoadingFailuresStopNamingTheResource) {
              t.scene->textures.push_back(textureOf("noise", engine::TextureFormat::RGBA16F, 4, 4));
          },
          "Cannot load texture noise \\(Invalid resource noise: file has 96 bytes, a 4x4 half-float image needs 128\\)"},
+        {"WebP image that does not decode",
+         [](NullRendererTest& t) {
+             t.scene->textures.push_back(textureOf("logo", engine::TextureFormat::RGBA8));
+             t.bundle.write("scene/textures/logo.webp", {'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'X'});
+         },
+         "Fatal error: Cannot load texture logo \\(Cannot read texture logo.webp: Cannot decode image: not a WebP "
+         "image \\(.*scene/textures/logo.webp\\)\\)\n"},
         {"unsupported 2D format",
          [](NullRendererTest& t) { t.scene->textures.push_back(textureOf("hdr", engine::TextureFormat::RGB16F)); },
          "Cannot load texture hdr \\(the format RGB16F is not supported\\)"},

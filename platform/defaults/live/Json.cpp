@@ -3,12 +3,69 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace defaults::json {
 
 namespace {
 
-void writeString(std::string& out, const std::string& text) {
+// The length of the well-formed UTF-8 sequence at text[at] (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 when there is none.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+    const unsigned b0 = byte(0);
+    if (b0 < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+bool isUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = utf8SequenceAt(text, at);
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+// The text with each byte that begins no well-formed sequence replaced by U+FFFD.
+std::string asUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = utf8SequenceAt(text, at);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(text.substr(at, n));
+            at += n;
+        }
+    }
+    return out;
+}
+
+void writeString(std::string& out, const std::string& raw) {
+    // A settings file is JSON, which is UTF-8: bytes that are not become the replacement character.
+    const std::string text = isUtf8(raw) ? raw : asUtf8(raw);
     out += '"';
     for (char c : text) {
         switch (c) {
@@ -73,6 +130,11 @@ public:
                 expect(':');
                 skipSpace();
                 Member member = parseMember(1);
+                if (!isUtf8(key)) {
+                    // Named in the problem line as it can be shown; no setting has such a name.
+                    key = asUtf8(key);
+                    member = {std::nullopt, "a name that is not UTF-8"};
+                }
                 if (member.value) {
                     parsed.entries[key] = std::move(*member.value);
                 } else {
@@ -132,7 +194,11 @@ private:
     Member parseMember(int depth) {
         if (depth > MAX_DEPTH) fail("nesting deeper than " + std::to_string(MAX_DEPTH) + " levels");
         char c = peek();
-        if (c == '"') return {Value(parseString()), {}};
+        if (c == '"') {
+            std::string text = parseString();
+            if (!isUtf8(text)) return {std::nullopt, "a text that is not UTF-8"};
+            return {Value(std::move(text)), {}};
+        }
         if (c == '{' || c == '[') {
             skipContainer(depth);
             return {std::nullopt, c == '{' ? "an object" : "an array"};

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "platform/mtl/Device.h"
 #include "platform/mtl/gl/GlContext.h"
 #include "platform/mtl/gl/GlFormats.h"
+#include "platform/mtl/gl/GlHeldResolve.h"
 
 namespace mtl::gl {
 
@@ -75,6 +77,8 @@ public:
     bool makeCurrent() { return context->makeCurrent(); }
     // Sets what never changes (clip control, seamless cubes, ...) and forgets the shadow.
     void resetState();
+    // Debug builds: GL's own messages about misuse (KHR_debug) on standard error.
+    void followDebugMessages();
 
     // Issues apply() when wanted differs from current.
     template <class T, class U, class F>
@@ -94,19 +98,8 @@ public:
     // Drops the framebuffers that use a texture that is going away.
     void forgetTexture(std::uint64_t serial);
 
-    // A colour resolve kept back until its target's own texels are wanted: a target that is only
-    // presented then goes from the multisample source straight onto the screen, one copy instead of
-    // two. Until it is settled the target reads as resolved and the source keeps its contents.
-    struct HeldResolve {
-        GLuint from = 0, to = 0;  // framebuffers: the pass's own and the target's
-        std::uint64_t source = 0, target = 0;
-        GLint width = 0, height = 0;
-        bool invalidate = false;  // the source's contents go once resolved
-    };
-    std::optional<HeldResolve> heldResolve;
-    std::uint64_t lastPresented = 0;  // the serial of the texture presented last
-    // Does the held resolve now if it involves the texture (any texture: 0).
-    void settleResolve(std::uint64_t serial);
+    // The colour resolve kept back until its target's texels are wanted (GlHeldResolve.h).
+    HeldResolve held{*this};
 
     // Reserves contiguous bytes of the inline-bytes ring, waiting for the GPU where it must.
     std::size_t reserveBytes(std::size_t length);
@@ -124,6 +117,10 @@ public:
     std::uint64_t nextSerial = 1;
     // The shaders whose build failure was already said (their function names).
     std::set<std::string> reportedShaders;
+    // The live memoryless textures, whose storage a pause lets go.
+    std::vector<class GlTexture*> memoryless;
+    // One program per distinct shader pair, by the GLSL its stages compile.
+    std::map<std::string, std::weak_ptr<struct GlProgram>> programs;
 
 private:
     struct FramebufferEntry {
@@ -166,9 +163,16 @@ public:
     // For linear textures: takes the buffer's texels now.
     bool adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, std::size_t bytesPerRow, std::string* error);
 
+    // The GL name, 0 until the storage is made (ensureStorage).
     GLuint name() const { return name_; }
     bool isRenderbuffer() const { return renderbuffer_; }
     std::uint64_t serial() const { return serial_; }
+    // Makes the storage when there is none yet; false with the GL error.
+    bool ensureStorage(std::string* error = nullptr) const;
+    // Lets a memoryless texture's storage go (its contents never outlive a pass).
+    void releaseStorage();
+    // Debug builds: names the GL object after the texture's label, for a GL debugger's captures.
+    void applyDebugLabel() const;
 
 protected:
     bool uploadRegion(const Region& region, std::size_t level, std::size_t slice, const void* bytes,
@@ -177,8 +181,12 @@ protected:
                     std::string* error) const override;
 
 private:
+    std::size_t storageBytes() const;
+    void deleteStorage() const;
+
     std::shared_ptr<GlCore> core_;
-    GLuint name_ = 0;
+    mutable GLuint name_ = 0;  // made on first use
+    mutable std::string debugLabel_;  // the label the GL object carries (debug builds)
     bool renderbuffer_ = false;
     bool decodeAstc_ = false;  // ASTC without the extension: stored as RGBA8, decoded at upload
     std::uint64_t serial_;
@@ -200,25 +208,36 @@ public:
     GlDepthStencilState(std::uint64_t deviceId, const DepthStencilDescriptor& d) : DepthStencilState(deviceId, d) {}
 };
 
+// A linked program, shared by every pipeline state of the same shader pair (pipelines differ in
+// blending and formats, which GL keeps outside the program).
+struct GlProgram {
+    explicit GlProgram(std::shared_ptr<GlCore> core) : core(std::move(core)) {}
+    ~GlProgram();
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+
+    std::shared_ptr<GlCore> core;
+    GLuint name = 0;
+    bool drawsNothing = false;
+    std::array<bool, MAX_SLOTS> fixedSamplerSlots{};
+};
+
 class GlRenderPipelineState final : public RenderPipelineState {
 public:
     GlRenderPipelineState(std::shared_ptr<GlCore> core, std::uint64_t deviceId, const RenderPipelineDescriptor& d)
         : RenderPipelineState(deviceId, d), core_(std::move(core)) {}
-    ~GlRenderPipelineState() override;
     void build();
 
-    GLuint program() const { return program_; }
+    GLuint program() const { return program_->name; }
     // Its GLSL did not compile or link: the pipeline exists, as a precompiled one would, and its
     // draws are skipped.
-    bool drawsNothing() const { return drawsNothing_; }
+    bool drawsNothing() const { return program_->drawsNothing; }
     // Fragment slots the program reads through the fixed-sampler units.
-    const std::array<bool, MAX_SLOTS>& fixedSamplerSlots() const { return fixedSamplerSlots_; }
+    const std::array<bool, MAX_SLOTS>& fixedSamplerSlots() const { return program_->fixedSamplerSlots; }
 
 private:
     std::shared_ptr<GlCore> core_;
-    GLuint program_ = 0;
-    bool drawsNothing_ = false;
-    std::array<bool, MAX_SLOTS> fixedSamplerSlots_{};
+    std::shared_ptr<GlProgram> program_;
 };
 
 // The GLSL prelude of ShaderPrelude.glsl.

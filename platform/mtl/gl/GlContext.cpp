@@ -17,9 +17,8 @@
 namespace mtl::gl {
 namespace {
 
-// One EGL display for the process, initialised on first use and never terminated: terminating
-// would destroy every other device's context on it, and unloading the driver at exit would leave
-// its allocations unattributable to leak checkers.
+// One EGL display for the process, initialised on first use and never terminated (quirk: driver
+// lifetime, GlQuirks.h).
 EGLDisplay acquireDisplay(std::string& problem) {
     static std::mutex mutex;
     static EGLDisplay display = EGL_NO_DISPLAY;
@@ -54,7 +53,7 @@ bool isOwnContext(EGLContext context) {
     return std::find(ownContexts.begin(), ownContexts.end(), context) != ownContexts.end();
 }
 
-// libepoxy aborts when a call needs a library that is missing: ask for libEGL first.
+// Asked for first (quirk: missing libEGL, GlQuirks.h).
 bool eglAvailable() {
     void* handle = dlopen("libEGL.so.1", RTLD_LAZY);
     if (handle == nullptr) return false;

@@ -28,6 +28,9 @@
 // - ASTC is uploaded compressed with GL_KHR_texture_compression_astc_ldr; without it (or with
 //   VELTORA_MTL_NO_ASTC=1) it is decoded on the CPU to RGBA8, with one warning line per device.
 // - A linear texture over a buffer copies the buffer's texels when it is made.
+// - A colour resolve into a drawable (presented by the command buffer or before, or render-only)
+//   is held until its texels are wanted; presenting it goes straight from the multisample source
+//   to the screen, so a drawable that is only shown never gets storage.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
 #include <cstdio>
@@ -41,11 +44,20 @@ namespace {
 
 std::size_t roundUp(std::size_t value, std::size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
+// Whether the command buffer presents a drawable of that texture once its passes are done.
+bool presents(const CommandBuffer& commandBuffer, const Texture& texture) {
+    for (const auto& drawable : commandBuffer.presentedDrawables()) {
+        if (drawable->texture().get() == &texture) return true;
+    }
+    return false;
+}
+
 class GlDevice final : public Device {
 public:
     explicit GlDevice(std::shared_ptr<GlContext> context, bool adopted)
         : core_(std::make_shared<GlCore>(std::move(context))), adopted_(adopted) {
         core_->makeCurrent();
+        core_->followDebugMessages();
         core_->resetState();
     }
     ~GlDevice() override {
@@ -80,6 +92,9 @@ public:
     void waitUntilIdle() override {
         core_->makeCurrent();
         glFinish();
+    }
+    void releaseMemorylessStorage() override {
+        for (GlTexture* texture : core_->memoryless) texture->releaseStorage();
     }
 
 protected:
@@ -139,8 +154,6 @@ private:
     // Copies the buffer's inline bytes into the ring; returns the ring range they took.
     std::pair<std::size_t, std::size_t> stageBytes(const CommandBuffer& commandBuffer);
     void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
-    // At the start of a pass that touches the held resolve's textures.
-    void settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const RecordedPass& pass);
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
 
@@ -186,7 +199,7 @@ bool GlDevice::setGpuStatistics(GpuStatistics level, std::string* error) {
 const GlDevice::QueryPair& GlDevice::query(std::vector<QueryPair>& pool, std::size_t index) {
     while (pool.size() <= index) {
         QueryPair q;
-        // Generated, not created: Mesa's glCreateQueries refuses the statistics targets.
+        // Generated, not created (quirk: statistics queries, GlQuirks.h).
         glGenQueries(1, &q.invocations);
         glGenQueries(1, &q.samples);
         pool.push_back(q);
@@ -295,13 +308,20 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
         return;
     }
     ++c.counters.passes;
+#ifndef NDEBUG
+    // The pass's label around its GL calls, for a GL debugger's captures.
+    glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, static_cast<GLsizei>(pass.label.size()), pass.label.data());
+    struct PopGroup {
+        ~PopGroup() { glPopDebugGroup(); }
+    } popGroup;
+#endif
     c.update(c.state.drawFramebuffer, fbo, [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo); });
     const Texture& sized = colour ? static_cast<const Texture&>(*colour) : *depth;
     const std::size_t level = colour ? ca.level : da.level;
     const auto w = static_cast<GLint>(sized.levelWidth(level)), h = static_cast<GLint>(sized.levelHeight(level));
     c.update(c.state.viewport, std::array<GLint, 4>{0, 0, w, h}, [&] { glViewport(0, 0, w, h); });
 
-    if (c.heldResolve) settleOrDropHeldResolve(commandBuffer, pass);
+    c.held.beforePass(commandBuffer, pass);
 
     // Load actions.
     if (colour && ca.loadAction == LoadAction::Clear) {
@@ -417,20 +437,22 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
         if (resolve) {
             const auto* target = static_cast<const GlTexture*>(a.resolveTexture.get());
             const bool isDepth = bit == GL_DEPTH_BUFFER_BIT;
-            std::string why;
-            const GLuint to = c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
-                                            isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
-            // A drawable (a texture presented before, or a render-only one) is mostly read by the
-            // next presentation alone: its resolve waits for its first reader.
-            held = to != 0 && !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
+            // A drawable (a texture this command buffer presents or that was presented before, or a
+            // render-only one) is mostly read by the next presentation alone: its resolve waits for
+            // its first reader.
+            held = !isDepth && target->textureType() == TextureType::Type2D && a.resolveLevel == 0 &&
+                   pixelFormatInfo(target->pixelFormat()).colorRenderable &&
                    target->width() == static_cast<std::size_t>(w) && target->height() == static_cast<std::size_t>(h) &&
-                   (target->serial() == c.lastPresented || (target->usage() & TextureUsageShaderRead) == 0);
-            if (to == 0) {
+                   (c.held.presentedLast(target->serial()) || (target->usage() & TextureUsageShaderRead) == 0 ||
+                    presents(commandBuffer, *target));
+            std::string why;
+            const GLuint to = held ? 0
+                                   : c.framebuffer(isDepth ? nullptr : target, a.resolveLevel, a.resolveSlice,
+                                                   isDepth ? target : nullptr, a.resolveLevel, a.resolveSlice, why);
+            if (held) {
+                c.held.hold(fbo, *t, *target, w, h, a.storeAction == StoreAction::MultisampleResolve);
+            } else if (to == 0) {
                 reportMisuse("resolve of pass \"" + pass.label + "\" skipped: " + why);
-            } else if (held) {
-                c.settleResolve(0);
-                c.heldResolve = GlCore::HeldResolve{fbo, to, t->serial(), target->serial(), w, h,
-                                                    a.storeAction == StoreAction::MultisampleResolve};
             } else {
                 glBlitNamedFramebuffer(fbo, to, 0, 0, w, h, 0, 0, w, h, bit, GL_NEAREST);
                 ++c.counters.apiCalls;
@@ -443,38 +465,6 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
     };
     finish(ca, colour, GL_COLOR_ATTACHMENT0, GL_COLOR_BUFFER_BIT);
     finish(da, depth, GL_DEPTH_ATTACHMENT, GL_DEPTH_BUFFER_BIT);
-}
-
-void GlDevice::settleOrDropHeldResolve(const CommandBuffer& commandBuffer, const RecordedPass& pass) {
-    GlCore& c = *core_;
-    const GlCore::HeldResolve& held = *c.heldResolve;
-    const auto serialOf = [](const std::shared_ptr<Texture>& t) -> std::uint64_t {
-        return t ? static_cast<const GlTexture*>(t.get())->serial() : 0;
-    };
-    const auto involved = [&](const std::shared_ptr<Texture>& t) {
-        const std::uint64_t serial = serialOf(t);
-        return serial != 0 && (serial == held.source || serial == held.target);
-    };
-    bool sampled = false;
-    for (const RecordedCall& call : commandBuffer.calls(pass)) {
-        if (call.kind == CallKind::SetFragmentTexture || call.kind == CallKind::SetVertexTexture) {
-            sampled = sampled || involved(call.texture);
-        }
-    }
-    const auto& ca = pass.descriptor.colorAttachments[0];
-    const auto& da = pass.descriptor.depthAttachment;
-    // The next frame's pass: it draws the source anew and resolves it over the whole target, so the
-    // held contents are never seen.
-    const bool overwrites = serialOf(ca.texture) == held.source && ca.loadAction != LoadAction::Load &&
-                            serialOf(ca.resolveTexture) == held.target && ca.resolveLevel == 0 &&
-                            (ca.storeAction == StoreAction::MultisampleResolve ||
-                             ca.storeAction == StoreAction::StoreAndMultisampleResolve);
-    if (overwrites && !sampled) {
-        c.heldResolve.reset();
-    } else if (sampled || involved(ca.texture) || involved(ca.resolveTexture) || involved(da.texture) ||
-               involved(da.resolveTexture)) {
-        c.settleResolve(0);
-    }
 }
 
 void GlDevice::applyDrawState(const EncoderState& s) {
@@ -580,7 +570,8 @@ void GlDevice::applyDrawState(const EncoderState& s) {
 
     // Textures and samplers.
     auto bindTexture = [&](GLuint unit, const GlTexture* t) {
-        const GLuint name = t ? t->name() : 0;
+        const GLuint name = t && t->ensureStorage() ? t->name() : 0;
+        if (t) t->applyDebugLabel();
         c.update(c.state.textures[unit], name, [&] { glBindTextureUnit(unit, name); });
     };
     for (std::size_t i = 0; i < MAX_SLOTS; ++i) {
@@ -606,12 +597,6 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         return false;
     }
     core_->makeCurrent();
-    std::string problem;
-    const GLuint from = core_->framebuffer(static_cast<const GlTexture*>(&texture), 0, 0, nullptr, 0, 0, problem);
-    if (from == 0) {
-        setError(error, "presentTexture: " + problem);
-        return false;
-    }
     // The own context is surfaceless, without a default framebuffer: the blit would only raise a
     // GL error. (A window's context is trusted to have one.)
     if (!adopted_) {
@@ -621,14 +606,19 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
     const auto fw = static_cast<GLint>(framebufferWidth), fh = static_cast<GLint>(framebufferHeight);
     const auto serial = static_cast<const GlTexture&>(texture).serial();
-    core_->lastPresented = serial;
-    if (core_->heldResolve && core_->heldResolve->target == serial && w == fw && h == fh) {
+    if (const GLuint held = core_->held.presenting(serial); held != 0 && w == fw && h == fh) {
         // Straight from the multisample source, flipped; the texture still reads as resolved.
-        glBlitNamedFramebuffer(core_->heldResolve->from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitNamedFramebuffer(held, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         ++core_->counters.apiCalls;
         return true;
     }
-    core_->settleResolve(serial);
+    std::string problem;
+    const GLuint from = core_->framebuffer(static_cast<const GlTexture*>(&texture), 0, 0, nullptr, 0, 0, problem);
+    if (from == 0) {
+        setError(error, "presentTexture: " + problem);
+        return false;
+    }
+    core_->held.settle(serial);
     glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,
                            (w == fw && h == fh) ? GL_NEAREST : GL_LINEAR);
     ++core_->counters.apiCalls;

@@ -1,9 +1,13 @@
 // The gl backend's objects and the core they share: buffers as persistently mapped storage,
 // textures as immutable storage (memoryless ones as renderbuffers), samplers, linked programs.
+// - A render target's storage is made at its first use (a pass, an upload, a read, a draw that
+//   samples it); a memoryless one's goes again when the device lets transient storage go.
+// - One linked program per distinct shader pair, shared by the pipeline states made of it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mtl/ShaderIncludes.h"
 #include "platform/mtl/gl/AstcDecoder.h"
 #include "platform/mtl/gl/GlBackend.h"
 
@@ -35,6 +39,21 @@ GlCore::~GlCore() {
     if (ring != 0) glDeleteBuffers(1, &ring);
     if (fixedSampler != 0) glDeleteSamplers(1, &fixedSampler);
     if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
+}
+
+void GlCore::followDebugMessages() {
+#ifndef NDEBUG
+    // Per context: each device's own, or the window's it adopts.
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    // Errors the API itself reports; the compiler's logs are said by the pipelines.
+    glDebugMessageCallback(
+        [](GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
+            if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR) return;
+            std::fprintf(stderr, "mtl: GL %s: %s\n", severity == GL_DEBUG_SEVERITY_HIGH ? "error" : "warning", message);
+        },
+        nullptr);
+#endif
 }
 
 void GlCore::resetState() {
@@ -82,9 +101,17 @@ GLuint GlCore::framebuffer(const GlTexture* colour, std::size_t colourLevel, std
             return f.name;
         }
     }
+    std::string why;
+    for (const GlTexture* t : {colour, depth}) {
+        if (t && !t->ensureStorage(&why)) {
+            problem = why;
+            return 0;
+        }
+    }
     GLuint name = 0;
     glCreateFramebuffers(1, &name);
     auto attach = [&](GLenum point, const GlTexture* t, std::size_t level, std::size_t slice) {
+        t->applyDebugLabel();
         if (t->isRenderbuffer()) {
             glNamedFramebufferRenderbuffer(name, point, GL_RENDERBUFFER, t->name());
         } else if (t->textureType() == TextureType::TypeCube) {
@@ -112,33 +139,12 @@ GLuint GlCore::framebuffer(const GlTexture* colour, std::size_t colourLevel, std
     return name;
 }
 
-void GlCore::settleResolve(std::uint64_t serial) {
-    if (!heldResolve || (serial != 0 && serial != heldResolve->source && serial != heldResolve->target)) return;
-    const HeldResolve h = *heldResolve;
-    heldResolve.reset();
-    glBlitNamedFramebuffer(h.from, h.to, 0, 0, h.width, h.height, 0, 0, h.width, h.height, GL_COLOR_BUFFER_BIT,
-                           GL_NEAREST);
-    ++counters.apiCalls;
-    if (h.invalidate) {
-        const GLenum colour = GL_COLOR_ATTACHMENT0;
-        glInvalidateNamedFramebufferData(h.from, 1, &colour);
-        ++counters.apiCalls;
-    }
-}
-
 void GlCore::forgetTexture(std::uint64_t serial) {
-    if (heldResolve) {
-        // A target that goes needs no resolve; a source (or its depth) that goes takes the pass's
-        // framebuffer with it, so the resolve is done first.
-        const GLuint from = heldResolve->from;
-        if (heldResolve->target == serial) {
-            heldResolve.reset();
-        } else if (std::any_of(framebuffers_.begin(), framebuffers_.end(), [&](const FramebufferEntry& f) {
-                       return f.name == from && (f.colour == serial || f.depth == serial);
-                   })) {
-            settleResolve(0);
-        }
-    }
+    // A source (or its depth) that goes takes the pass's framebuffer with it.
+    const GLuint from = held.sourceFramebuffer();
+    held.forget(serial, std::any_of(framebuffers_.begin(), framebuffers_.end(), [&](const FramebufferEntry& f) {
+                    return f.name == from && (f.colour == serial || f.depth == serial);
+                }));
     for (std::size_t i = framebuffers_.size(); i-- > 0;) {
         if (framebuffers_[i].colour == serial || framebuffers_[i].depth == serial) {
             if (state.drawFramebuffer == framebuffers_[i].name) state.drawFramebuffer.reset();
@@ -232,27 +238,46 @@ GlTexture::GlTexture(std::shared_ptr<GlCore> core, std::uint64_t deviceId, const
     : Texture(deviceId, d), core_(std::move(core)), serial_(core_->nextSerial++) {}
 
 GlTexture::~GlTexture() {
+    if (renderbuffer_) std::erase(core_->memoryless, this);
     if (!core_->makeCurrent()) return;
     core_->forgetTexture(serial_);
-    if (name_ == 0) return;
-    if (renderbuffer_) {
-        glDeleteRenderbuffers(1, &name_);
-    } else {
-        glDeleteTextures(1, &name_);
-    }
+    if (name_ != 0) core_->counters.textureBytes -= storageBytes();
+    deleteStorage();
 }
 
 bool GlTexture::create(std::string* error) {
+    // Quirk: no ASTC (GlQuirks.h).
+    if (pixelFormatInfo(pixelFormat()).compressed && !core_->context->hasAstc()) decodeAstc_ = true;
+    if (storageMode() == StorageMode::Memoryless) {
+        renderbuffer_ = true;
+        core_->memoryless.push_back(this);
+    }
+    // A render target gets its storage when a pass, an upload, a read or a draw first needs it: a
+    // view's own target that the renderer replaces, or a drawable only ever shown from the held
+    // resolve, never has any.
+    if (renderbuffer_ || (usage() & TextureUsageRenderTarget) != 0) return true;
+    return ensureStorage(error);
+}
+
+std::size_t GlTexture::storageBytes() const {
+    const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
+    const std::size_t blockBytes = decodeAstc_ ? 4 * info.blockWidth * info.blockHeight : info.bytesPerBlock;
+    std::size_t bytes = 0;
+    for (std::size_t level = 0; level < mipmapLevelCount(); ++level) {
+        bytes += (levelWidth(level) + info.blockWidth - 1) / info.blockWidth *
+                 ((levelHeight(level) + info.blockHeight - 1) / info.blockHeight) * blockBytes;
+    }
+    return bytes * sliceCount() * sampleCount();
+}
+
+bool GlTexture::ensureStorage(std::string* error) const {
+    if (name_ != 0) return true;
     core_->makeCurrent();
     takeGlError();
     GlPixelFormat f = glPixelFormat(pixelFormat());
-    if (f.compressed && !core_->context->hasAstc()) {
-        decodeAstc_ = true;
-        f.internalFormat = GL_RGBA8;
-    }
+    if (decodeAstc_) f.internalFormat = GL_RGBA8;
     const auto w = static_cast<GLsizei>(width()), h = static_cast<GLsizei>(height());
-    if (storageMode() == StorageMode::Memoryless) {
-        renderbuffer_ = true;
+    if (renderbuffer_) {
         glCreateRenderbuffers(1, &name_);
         glNamedRenderbufferStorageMultisample(name_, sampleCount() > 1 ? static_cast<GLsizei>(sampleCount()) : 0,
                                               f.internalFormat, w, h);
@@ -269,9 +294,39 @@ bool GlTexture::create(std::string* error) {
     if (const GLenum e = takeGlError(); e != GL_NO_ERROR) {
         setError(error, "Cannot create texture with pixelFormat " + mtl::name(pixelFormat()) + " of size " +
                             std::to_string(width()) + "x" + std::to_string(height()) + ": " + glErrorText(e));
+        deleteStorage();
         return false;
     }
+    core_->counters.textureBytes += storageBytes();
     return true;
+}
+
+void GlTexture::applyDebugLabel() const {
+#ifndef NDEBUG
+    if (name_ == 0 || label() == debugLabel_) return;
+    debugLabel_ = label();
+    glObjectLabel(renderbuffer_ ? GL_RENDERBUFFER : GL_TEXTURE, name_, static_cast<GLsizei>(debugLabel_.size()),
+                  debugLabel_.data());
+#endif
+}
+
+void GlTexture::deleteStorage() const {
+    if (name_ == 0) return;
+    if (renderbuffer_) {
+        glDeleteRenderbuffers(1, &name_);
+    } else {
+        glDeleteTextures(1, &name_);
+    }
+    name_ = 0;
+}
+
+// Quirk: memoryless targets (GlQuirks.h).
+void GlTexture::releaseStorage() {
+    if (name_ == 0 || !core_->makeCurrent()) return;
+    // Its framebuffers go with it (a resolve held from it is done first); the next use remakes both.
+    core_->forgetTexture(serial_);
+    deleteStorage();
+    core_->counters.textureBytes -= storageBytes();
 }
 
 bool GlTexture::adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, std::size_t bytesPerRow,
@@ -284,7 +339,9 @@ bool GlTexture::adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, 
 bool GlTexture::uploadRegion(const Region& r, std::size_t level, std::size_t slice, const void* bytes,
                              std::size_t bytesPerRow, std::string* error) {
     core_->makeCurrent();
-    core_->settleResolve(serial_);
+    core_->held.settle(serial_);
+    if (!ensureStorage(error)) return false;
+    applyDebugLabel();
     takeGlError();
     const PixelFormatInfo info = pixelFormatInfo(pixelFormat());
     const GlPixelFormat f = glPixelFormat(pixelFormat());
@@ -359,7 +416,8 @@ bool GlTexture::readRegion(void* bytes, std::size_t bytesPerRow, const Region& r
         return false;
     }
     core_->makeCurrent();
-    core_->settleResolve(serial_);
+    core_->held.settle(serial_);
+    if (!ensureStorage(error)) return false;
     takeGlError();
     const GlPixelFormat f = glPixelFormat(pixelFormat());
     const std::size_t rowBytes = r.size.width * info.bytesPerBlock;
@@ -446,69 +504,94 @@ bool compileStage(GLenum stage, const Function& function, GLuint& shader, std::s
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string text2(static_cast<std::size_t>(std::max(length, 1)), '\0');
     glGetShaderInfoLog(shader, length, nullptr, text2.data());
-    log = function.name() + " does not compile: " + text2.c_str();
+    log = function.name() + " does not compile: " + nameSourceFiles(text2.c_str(), function.sourceFiles());
     return false;
 }
 
 }  // namespace
 
-GlRenderPipelineState::~GlRenderPipelineState() {
-    if (!core_->makeCurrent()) return;
-    if (core_->state.program == program_) core_->state.program.reset();
-    if (program_ != 0) glDeleteProgram(program_);
+GlProgram::~GlProgram() {
+    if (name == 0 || !core->makeCurrent()) return;
+    if (core->state.program == name) core->state.program.reset();
+    glDeleteProgram(name);
 }
 
-void GlRenderPipelineState::build() {
-    core_->makeCurrent();
-    const RenderPipelineDescriptor& d = descriptor();
+namespace {
+
+void buildProgram(GlCore& core, const RenderPipelineDescriptor& d, GlProgram& p) {
     std::string log;
     GLuint vs = 0, fs = 0;
     bool ok = compileStage(GL_VERTEX_SHADER, *d.vertexFunction, vs, log);
     if (ok && d.fragmentFunction) ok = compileStage(GL_FRAGMENT_SHADER, *d.fragmentFunction, fs, log);
     if (ok) {
-        program_ = glCreateProgram();
-        glAttachShader(program_, vs);
-        if (fs != 0) glAttachShader(program_, fs);
-        glLinkProgram(program_);
+        p.name = glCreateProgram();
+        glAttachShader(p.name, vs);
+        if (fs != 0) glAttachShader(p.name, fs);
+        glLinkProgram(p.name);
         GLint linked = GL_FALSE;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        glGetProgramiv(p.name, GL_LINK_STATUS, &linked);
         if (linked != GL_TRUE) {
             GLint length = 0;
-            glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
+            glGetProgramiv(p.name, GL_INFO_LOG_LENGTH, &length);
             std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program_, length, nullptr, text.data());
+            glGetProgramInfoLog(p.name, length, nullptr, text.data());
             log = "the program does not link: " + std::string(text.c_str());
             ok = false;
         }
     }
     if (vs != 0) glDeleteShader(vs);
     if (fs != 0) glDeleteShader(fs);
+    ++core.counters.programs;
     if (!ok) {
         // A shader library that does not compile is a damaged install, which a precompiled library
         // cannot be: the draws are skipped, as for a missing function, and the log said once.
-        if (program_ != 0) glDeleteProgram(program_);
-        program_ = 0;
-        drawsNothing_ = true;
+        if (p.name != 0) glDeleteProgram(p.name);
+        p.name = 0;
+        p.drawsNothing = true;
         const std::string shader = d.vertexFunction->name() + (d.fragmentFunction ? " and " + d.fragmentFunction->name() : "");
         while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
-        if (core_->reportedShaders.insert(shader).second) {
+        if (core.reportedShaders.insert(shader).second) {
             std::fprintf(stderr, "mtl: the shader %s does not build, its draws are skipped: %s\n", shader.c_str(), log.c_str());
         }
         return;
     }
     // Which fragment slots the program samples through the fixed-sampler units.
     GLint uniforms = 0;
-    glGetProgramInterfaceiv(program_, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+    glGetProgramInterfaceiv(p.name, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         const GLenum props[] = {GL_LOCATION, GL_TYPE};
         GLint values[2] = {-1, 0};
-        glGetProgramResourceiv(program_, GL_UNIFORM, static_cast<GLuint>(i), 2, props, 2, nullptr, values);
+        glGetProgramResourceiv(p.name, GL_UNIFORM, static_cast<GLuint>(i), 2, props, 2, nullptr, values);
         if (values[0] < 0 || !isSamplerType(values[1])) continue;
         GLint unit = -1;
-        glGetUniformiv(program_, values[0], &unit);
+        glGetUniformiv(p.name, values[0], &unit);
         const GLint slot = unit - static_cast<GLint>(FIXED_FRAGMENT_TEXTURE_UNIT_BASE);
-        if (slot >= 0 && slot < static_cast<GLint>(MAX_SLOTS)) fixedSamplerSlots_[static_cast<std::size_t>(slot)] = true;
+        if (slot >= 0 && slot < static_cast<GLint>(MAX_SLOTS)) p.fixedSamplerSlots[static_cast<std::size_t>(slot)] = true;
     }
+}
+
+// What the program is made of: the GLSL each stage compiles.
+std::string programKey(const RenderPipelineDescriptor& d) {
+    std::string key = d.vertexFunction->name() + '\n' + d.vertexFunction->source();
+    key += '\0';
+    if (d.fragmentFunction) key += d.fragmentFunction->name() + '\n' + d.fragmentFunction->source();
+    return key;
+}
+
+}  // namespace
+
+void GlRenderPipelineState::build() {
+    core_->makeCurrent();
+    const RenderPipelineDescriptor& d = descriptor();
+    std::string key = programKey(d);
+    std::erase_if(core_->programs, [](const auto& entry) { return entry.second.expired(); });
+    if (auto it = core_->programs.find(key); it != core_->programs.end()) {
+        program_ = it->second.lock();
+        return;
+    }
+    program_ = std::make_shared<GlProgram>(core_);
+    buildProgram(*core_, d, *program_);
+    core_->programs.emplace(std::move(key), program_);
 }
 
 }  // namespace mtl::gl

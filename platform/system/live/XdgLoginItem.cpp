@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "platform/system/process/RegularFile.h"
 
 namespace sys::live {
 
@@ -86,8 +89,16 @@ std::string XdgLoginItem::entryText() const {
 LoginItemStatus XdgLoginItem::status() const {
     std::optional<std::filesystem::path> path = entryPath();
     if (!path) return LoginItemStatus::notFound;
-    std::ifstream in(*path);
-    if (!in) return LoginItemStatus::notRegistered;
+    std::error_code ec;
+    if (std::filesystem::status(*path, ec).type() == std::filesystem::file_type::not_found) {
+        return LoginItemStatus::notRegistered;
+    }
+    std::string text, why;
+    if (!sys::readRegularFile(*path, MAX_ENTRY_BYTES, text, why)) {
+        std::fprintf(stderr, "login item: cannot read %s (%s); it counts as not registered\n", path->c_str(), why.c_str());
+        return LoginItemStatus::notRegistered;
+    }
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return LoginItemStatus::notRegistered;

@@ -1,8 +1,10 @@
 // The login item as an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<id>.desktop (or
 // ~/.config/autostart): registering writes it atomically (temp file + rename), unregistering
-// removes it. An entry that is hidden or disabled counts as not registered.
+// removes it. An entry that is hidden or disabled counts as not registered, and so does one that
+// cannot be read (a FIFO, a device, longer than MAX_ENTRY_BYTES: said in one line, never blocking).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +18,9 @@ public:
     // `icon` and `comment` may be empty: the entry then has no Icon or Comment key.
     XdgLoginItem(std::string id, std::string name, std::string executable, std::string icon = {},
                  std::string comment = {});
+
+    // An entry is a few lines; the longest one read.
+    static constexpr std::size_t MAX_ENTRY_BYTES = 65536;
 
     LoginItemStatus status() const override;
     void registerItem() override;

@@ -39,9 +39,8 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out, std::string& error) {
+template <class Bytes>
+bool readInto(const std::filesystem::path& path, std::size_t maxBytes, Bytes& out, std::string& error) {
     out.clear();
     // Non-blocking, so that a FIFO without a writer opens at once; no terminal becomes ours.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -85,8 +84,19 @@ bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, st
             out.clear();
             return false;
         }
-        out.append(buf, static_cast<std::size_t>(n));
+        out.insert(out.end(), buf, buf + n);
     }
+}
+
+}  // namespace
+
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out, std::string& error) {
+    return readInto(path, maxBytes, out, error);
+}
+
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,
+                     std::string& error) {
+    return readInto(path, maxBytes, out, error);
 }
 
 }  // namespace sys

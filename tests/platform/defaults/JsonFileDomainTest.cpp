@@ -172,6 +172,49 @@ TEST_F(JsonFileDomainTest, TextEscapesAndLargeIntegersParse) {
     EXPECT_EQ(parsed.entries.at("big"), Value(1e20));
 }
 
+// A settings file is JSON, which is UTF-8: a text or a name that is not is an entry no setting
+// can hold (its default stays, one line says so), and what the store writes always reads back.
+TEST_F(JsonFileDomainTest, TextThatIsNotUtf8IsRefusedAndNeverWritten) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case invalid[] = {
+        {"a lone continuation byte", "\x80"},
+        {"an overlong slash", "\xc0\xaf"},
+        {"an overlong three-byte form", "\xe0\x80\xaf"},
+        {"a surrogate", "\xed\xa0\x80"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80"},
+        {"a sequence cut short", "\xe2\x82"},
+        {"a byte no sequence starts with", "\xff"},
+    };
+    for (const auto& c : invalid) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, "{\"font\": \"A" + c.bytes + "B\", \"n" + c.bytes + "\": 1, \"ok\": \"\xf0\x9f\x98\x80\"}");
+        {
+            std::vector<std::string> errors;
+            UserDefaults store(std::make_shared<JsonFileDomain>(file), [&](const std::string& e) { errors.push_back(e); });
+            store.registerDefaults({{"font", std::string("Default")}});
+            EXPECT_EQ(store.persistentEntries(), (Entries{{"ok", std::string("\xf0\x9f\x98\x80")}}));
+            EXPECT_EQ(store.object("font"), Value(std::string("Default")));
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_THAT(errors[0], HasSubstr("\"font\" (a text that is not UTF-8)"));
+            EXPECT_THAT(errors[0], HasSubstr("(a name that is not UTF-8)"));
+            EXPECT_EQ(errors[0].find(c.bytes), std::string::npos) << "the line itself is UTF-8";
+            store.set("typed", std::string("C" + c.bytes + "D"));
+            store.set("E" + c.bytes, std::int64_t{2});
+        }
+        std::string replaced;
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) replaced += "\xef\xbf\xbd";
+        const auto reread = JsonFileDomain(file).load();
+        EXPECT_TRUE(reread.problems.empty()) << reread.problems.front();
+        EXPECT_EQ(reread.entries, (Entries{{"ok", std::string("\xf0\x9f\x98\x80")},
+                                           {"typed", std::string("C" + replaced + "D")},
+                                           {"E" + replaced, std::int64_t{2}}}));
+        fs::remove_all(dir);
+    }
+}
+
 TEST_F(JsonFileDomainTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::string text = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     try {

@@ -48,6 +48,7 @@ struct ClearingDelegate : mtk::MTKViewDelegate {
     std::shared_ptr<mtl::CommandQueue> queue;
     mtl::ClearColor color;
     bool ownTarget = false;
+    std::shared_ptr<mtl::Texture> own;  // kept from frame to frame
     std::vector<std::string> errors;
     void drawInMTKView(MTKView& view) override {
         auto commandBuffer = queue->commandBuffer();
@@ -55,14 +56,17 @@ struct ClearingDelegate : mtk::MTKViewDelegate {
             auto& attachment = descriptor->colorAttachments[0];
             if (ownTarget) {
                 attachment.texture->setPurgeableState(mtl::PurgeableState::Volatile);
-                mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(
-                    mtl::PixelFormat::BGRA8Unorm, attachment.resolveTexture->width(),
-                    attachment.resolveTexture->height(), false);
-                d.textureType = mtl::TextureType::Type2DMultisample;
-                d.sampleCount = 4;
-                d.usage = mtl::TextureUsageRenderTarget;
-                d.storageMode = mtl::StorageMode::Memoryless;
-                attachment.texture = view.device()->newTexture(d);
+                const auto& resolve = attachment.resolveTexture;
+                if (!own || own->width() != resolve->width() || own->height() != resolve->height()) {
+                    mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(
+                        mtl::PixelFormat::BGRA8Unorm, resolve->width(), resolve->height(), false);
+                    d.textureType = mtl::TextureType::Type2DMultisample;
+                    d.sampleCount = 4;
+                    d.usage = mtl::TextureUsageRenderTarget;
+                    d.storageMode = mtl::StorageMode::Memoryless;
+                    own = view.device()->newTexture(d);
+                }
+                attachment.texture = own;
             }
             attachment.clearColor = color;
             attachment.storeAction = mtl::StoreAction::MultisampleResolve;
@@ -83,16 +87,21 @@ void expectEveryPixel(const std::vector<std::uint8_t>& bgra, std::size_t count, 
     }
 }
 
-TEST(HeadlessGlView, PresentedMultisampleFramesReadBackAsTheirClearColour) {
-    REQUIRE_GL_DEVICE(device);
-    HeadlessMTKView view(DrawableSize{64, 48});
+// Four samples and a memoryless depth target, as the shell sets the view up.
+void setUpAsTheShell(HeadlessMTKView& view, const std::shared_ptr<mtl::Device>& device, ClearingDelegate& delegate) {
     view.setDevice(device);
     view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
     view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
     view.setSampleCount(4);
-    ClearingDelegate delegate;
     delegate.queue = device->newCommandQueue();
     view.setDelegate(&delegate);
+}
+
+TEST(HeadlessGlView, PresentedMultisampleFramesReadBackAsTheirClearColour) {
+    REQUIRE_GL_DEVICE(device);
+    HeadlessMTKView view(DrawableSize{64, 48});
+    ClearingDelegate delegate;
+    setUpAsTheShell(view, device, delegate);
 
     delegate.color = {0.25, 0.5, 0.75, 1.0};
     view.draw();
@@ -111,6 +120,43 @@ TEST(HeadlessGlView, PresentedMultisampleFramesReadBackAsTheirClearColour) {
     ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
     expectEveryPixel(pixels, 30 * 17, {128, 0, 255, 255});
     EXPECT_EQ(view.presentedCount(), 2u);
+}
+
+// Memory a frame holds for nothing: the view's own multisample texture that the renderer replaces
+// and the presented drawable get storage only once something needs their texels, and a paused view
+// lets the transient (memoryless) targets go until its next frame.
+TEST(HeadlessGlView, StorageOnlyForWhatIsUsedAndTransientTargetsLetGoWhilePaused) {
+    REQUIRE_GL_DEVICE(device);
+    const auto held = [&, start = device->counters().textureBytes] { return device->counters().textureBytes - start; };
+    constexpr std::uint64_t TARGET = 64 * 48 * 4 * 4;  // a 4-sample BGRA8 or Depth32Float target
+    constexpr std::uint64_t DRAWABLE = 64 * 48 * 4;
+    {
+        HeadlessMTKView view(DrawableSize{64, 48});
+        ClearingDelegate delegate;
+        setUpAsTheShell(view, device, delegate);
+        view.setFramebufferOnly(false);
+        delegate.ownTarget = true;
+
+        delegate.color = {0.25, 0.5, 0.75, 1.0};
+        view.draw();
+        ASSERT_TRUE(view.multisampleColorTexture());
+        EXPECT_EQ(held(), 2 * TARGET) << "the renderer's own colour target and the depth target only";
+        std::vector<std::uint8_t> pixels;
+        std::string error;
+        ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+        expectEveryPixel(pixels, 64 * 48, {191, 128, 64, 255});
+        EXPECT_EQ(held(), 2 * TARGET + DRAWABLE) << "the drawable once its texels are read";
+
+        view.setPaused(true);
+        EXPECT_EQ(held(), DRAWABLE) << "paused: the transient targets are let go";
+        delegate.color = {1.0, 0.0, 0.5, 1.0};
+        view.draw();
+        EXPECT_EQ(delegate.errors, std::vector<std::string>{});
+        EXPECT_EQ(held(), 2 * TARGET + DRAWABLE) << "made again for the next frame";
+        ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+        expectEveryPixel(pixels, 64 * 48, {128, 0, 255, 255});
+    }
+    EXPECT_EQ(held(), 0u) << "everything goes with the view";
 }
 
 TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {

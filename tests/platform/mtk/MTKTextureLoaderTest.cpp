@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mtl/Device.h"
+#include "tests/platform/system/process/UnreadableFiles.h"
 
 namespace {
 
@@ -129,8 +130,9 @@ TEST_F(MTKTextureLoaderTest, FailuresComeBackAsNoTextureAndAReason) {
     };
     const Case cases[] = {
         {"missing", device, (dir / "missing.webp").string(), rendererOptions(),
-         "Cannot open image file " + (dir / "missing.webp").string()},
-        {"a folder", device, dir.string(), rendererOptions(), "Cannot read image file " + dir.string() + ": it is a folder"},
+         "Cannot read image file " + (dir / "missing.webp").string() + ": No such file or directory"},
+        {"a folder", device, dir.string(), rendererOptions(),
+         "Cannot read image file " + dir.string() + ": it is a folder, not a regular file"},
         {"empty", device, empty, rendererOptions(), "Cannot decode image: WebP data is empty (" + empty + ")"},
         {"garbage", device, garbage, rendererOptions(), "Cannot decode image: not a WebP image (" + garbage + ")"},
         {"sRGB", device, good, srgb,
@@ -143,6 +145,15 @@ TEST_F(MTKTextureLoaderTest, FailuresComeBackAsNoTextureAndAReason) {
         EXPECT_EQ(MTKTextureLoader(c.device).newTextureWithContentsOfFile(c.path, c.options, &error), nullptr)
             << c.what;
         EXPECT_EQ(error, c.error) << c.what;
+    }
+    for (const auto& c : testfiles::unreadableFiles(MTKTextureLoader::MAX_IMAGE_FILE_BYTES)) {
+        const std::string path = (dir / "unreadable.webp").string();
+        fs::remove(path);
+        c.make(path);
+        std::string error;
+        EXPECT_EQ(MTKTextureLoader(device).newTextureWithContentsOfFile(path, rendererOptions(), &error), nullptr)
+            << c.what;
+        EXPECT_EQ(error, "Cannot read image file " + path + ": " + c.why) << c.what;
     }
 }
 

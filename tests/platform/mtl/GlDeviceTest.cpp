@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include "MtlTestSupport.h"
 
@@ -1019,6 +1022,66 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
         EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{0, 0, 255, 255}), 0);  // nothing drawn
     }
 }
+
+// Pipelines differ in blending and formats, which GL keeps outside the program: every pipeline of
+// one shader pair shares one linked program, and a program goes with its last pipeline.
+TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
+    const auto programs = [&] { return device_->counters().programs; };
+    const auto start = programs();
+    {
+        auto plain = solidPipeline({});
+        auto additive = solidPipeline(blending(mtl::BlendFactor::One, mtl::BlendFactor::One));
+        auto deep = solidPipeline({}, mtl::PixelFormat::Depth32Float, "fragmentShaderSolid", 4);
+        EXPECT_EQ(programs() - start, 1u) << "one shader pair";
+        auto half = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+        EXPECT_EQ(programs() - start, 2u) << "another fragment function";
+    }
+    auto again = solidPipeline({});
+    EXPECT_EQ(programs() - start, 3u) << "made anew once its pipelines are gone";
+}
+
+// An error in an included library file is said with that file's name and its own line.
+TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mtl-include-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "Including.glsl") << "// first\n#include \"helpers.glsl\"\nFRAGMENT_COLOR vec4 fragColor;\n"
+                                          "void fragmentShaderIncluding() { fragColor = helper(); }\n";
+    std::ofstream(dir / "helpers.glsl") << "// helpers\n\nvec4 helper() { return undeclaredThing; }\n";
+    mtl::RenderPipelineDescriptor d = solidPipeline({})->descriptor();
+    d.fragmentFunction = device_->newLibraryWithDirectory(dir.string())->newFunctionWithName("fragmentShaderIncluding");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(d.fragmentFunction);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(device_->newRenderPipelineState(d));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("fragmentShaderIncluding does not compile: "), std::string::npos) << said;
+    EXPECT_NE(said.find("\nhelpers.glsl:3("), std::string::npos) << said;
+}
+
+#ifndef NDEBUG
+// Debug builds: GL's own messages about misuse come on standard error, and a pass's attachment
+// carries its texture's label for a GL debugger's captures.
+TEST_F(GlPixels, DebugBuildsSayGlErrorsAndLabelTextures) {
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    target->setLabel("Probe target");
+    auto cb = queue_->commandBuffer();
+    cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}))->endEncoding();
+    cb->commit();
+    GLint framebuffer = 0, texture = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetNamedFramebufferAttachmentParameteriv(static_cast<GLuint>(framebuffer), GL_COLOR_ATTACHMENT0,
+                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &texture);
+    char label[64] = {};
+    glGetObjectLabel(GL_TEXTURE, static_cast<GLuint>(texture), sizeof label, nullptr, label);
+    EXPECT_STREQ(label, "Probe target");
+
+    ::testing::internal::CaptureStderr();
+    glBindTexture(GL_TEXTURE_2D, 0xFFFFFFu);  // a name GL never made
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(said.rfind("mtl: GL error: ", 0), 0u) << said;
+}
+#endif
 
 // Presenting needs a default framebuffer, which a surfaceless context lacks: the call fails with
 // a message instead of reporting success over a GL error (TearDown checks the error state).

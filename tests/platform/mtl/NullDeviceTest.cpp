@@ -12,6 +12,7 @@
 #include "MtlTestSupport.h"
 #include "platform/mtl/Mtl.h"
 #include "platform/mtl/ShaderIncludes.h"
+#include "tests/platform/system/process/UnreadableFiles.h"
 
 namespace {
 
@@ -625,6 +626,68 @@ TEST_F(LibraryFolder, FunctionsByName) {
     EXPECT_NE(error.find("no folder"), std::string::npos);
 }
 
+// A library file that is no regular file, or one of gigabytes, neither blocks the lookup nor is read:
+// the shader's own file fails the lookup with the file and the reason, an included one becomes the
+// #error line that fails the pipeline with them.
+TEST_F(LibraryFolder, FilesThatAreNoShaderFilesAreRefusedWithoutBlocking) {
+    auto library = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string());
+    for (const auto& c : testfiles::unreadableFiles(mtl::MAX_EXPANDED_SHADER_SOURCE)) {
+        SCOPED_TRACE(c.what);
+        for (const char* file : {"Building.glsl", "common.glsl"}) {
+            std::filesystem::remove(dir_ / file);
+            c.make(dir_ / file);
+        }
+        std::string error;
+        EXPECT_FALSE(library->newFunctionWithName("vertexShaderBuilding", &error));
+        EXPECT_EQ(error, "cannot read " + (dir_ / "Building.glsl").string() + " (" + c.why + ")");
+        EXPECT_EQ(library->functionNames(), std::vector<std::string>{"vertexShaderHalf"});
+
+        std::filesystem::remove(dir_ / "Building.glsl");
+        write("Building.glsl", "#include \"common.glsl\"\nvoid vertexShaderBuilding() {}\n");
+        auto function = library->newFunctionWithName("vertexShaderBuilding", &error);
+        ASSERT_TRUE(function) << error;
+        EXPECT_NE(function->source().find(std::string("#error cannot include \"common.glsl\": ") + c.why + "\n"),
+                  std::string::npos)
+            << function->source().substr(0, 200);
+    }
+    std::string error;
+    EXPECT_FALSE(library->newFunctionWithName("fragmentShaderHalf", &error));
+    EXPECT_EQ(error, "Half.glsl defines no function fragmentShaderHalf");
+    EXPECT_FALSE(library->newFunctionWithName("vertexShaderMissing", &error));
+    EXPECT_EQ(error, "cannot read " + (dir_ / "Missing.glsl").string() + " (No such file or directory)");
+}
+
+// The compiler numbers an included file's lines as its own, under a number that names the file.
+TEST_F(LibraryFolder, IncludedFilesKeepTheirNamesAndLines) {
+    write("inner.glsl", "float inner_value;");
+    write("outer.glsl", "// outer\n#include \"inner.glsl\"\nfloat outer_value;\n");
+    write("Nested.glsl", "#include \"outer.glsl\"\nvoid vertexShaderNested() {}\n#include \"inner.glsl\"\n");
+    auto function = mtl::createNullDevice()->newLibraryWithDirectory(dir_.string())->newFunctionWithName("vertexShaderNested");
+    ASSERT_TRUE(function);
+    EXPECT_EQ(function->source(),
+              "#line 1 1\n// outer\n#line 1 2\nfloat inner_value;\n#line 3 1\nfloat outer_value;\n#line 2 0\n"
+              "void vertexShaderNested() {}\n#line 1 2\nfloat inner_value;\n#line 4 0\n");
+    EXPECT_EQ(function->sourceFiles(), (std::vector<std::string>{"Nested.glsl", "outer.glsl", "inner.glsl"}));
+    EXPECT_TRUE(mtl::createNullDevice()->newLibraryWithSource("void vertexShaderA() {}")->newFunctionWithName("vertexShaderA")->sourceFiles().empty());
+}
+
+TEST(ShaderIncludes, CompilerLogsNameTheFiles) {
+    const std::vector<std::string> files{"Building.glsl", "Common.glsl"};
+    struct Case {
+        const char* log;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"1:12(3): error: `x' undeclared\n", "Common.glsl:12(3): error: `x' undeclared\n"},
+        {"0:4(1): error: a\n1:2(5): warning: b", "Building.glsl:4(1): error: a\nCommon.glsl:2(5): warning: b"},
+        {"ERROR: 1:7: 'x' : undeclared identifier\n", "ERROR: Common.glsl:7: 'x' : undeclared identifier\n"},
+        {"2:1(1): error: no such file\n", "2:1(1): error: no such file\n"},
+        {"error: 1 is not a position\n12 errors\n", "error: 1 is not a position\n12 errors\n"},
+        {"99999999999:1(1): error\n", "99999999999:1(1): error\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mtl::nameSourceFiles(c.log, files), c.named) << c.log;
+}
+
 TEST(ShaderIncludes, DirectiveIsRecognisedByHand) {
     struct Case {
         const char* line;
@@ -658,7 +721,7 @@ TEST_F(LibraryFolder, LinesOfHundredsOfKilobytes) {
                                         "vertexShaderLong"}));
     auto function = library->newFunctionWithName("vertexShaderLong");
     ASSERT_TRUE(function);
-    EXPECT_NE(function->source().find("#error cannot include \"" + longName + "\"\n"), std::string::npos);
+    EXPECT_NE(function->source().find("#error cannot include \"" + longName + "\": File name too long\n"), std::string::npos);
     EXPECT_NE(function->source().find("float shared_value;"), std::string::npos);
 }
 
@@ -693,7 +756,7 @@ TEST_F(LibraryFolder, IncludeCyclesDepthAndSizeAreBounded) {
     const Case cases[] = {
         {"vertexShaderSelf", "#error cannot include \"Self.glsl\" in \"Self.glsl\": an include cycle\n", 0},
         {"vertexShaderPing", "#error cannot include \"Ping.glsl\" in \"pong.glsl\": an include cycle\n", 0},
-        {"vertexShaderTwice", "float shared_value;\n\nfloat shared_value;\n", 2},
+        {"vertexShaderTwice", "#line 1 1\nfloat shared_value;\n#line 2 0\n#line 1 1\nfloat shared_value;\n#line 3 0\n", 2},
         {"vertexShaderDeep", "#error cannot include \"d8.glsl\": includes nested deeper than 8\n", 0},
         {"vertexShaderWide", "#error the source of \"Wide.glsl\" expands beyond 1048576 bytes (at \"leaf.glsl\")\n", 0},
     };

@@ -28,6 +28,7 @@
 
 #include "platform/system/live/LiveSystem.h"
 #include "platform/system/live/XdgLoginItem.h"
+#include "tests/platform/system/process/UnreadableFiles.h"
 
 namespace {
 
@@ -655,6 +656,21 @@ TEST(XdgLoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
         EXPECT_NE(std::string(e.what()).find("autostart"), std::string::npos) << e.what();
     }
     EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+
+    // An entry that is no regular file, or one of gigabytes, is neither waited on nor read.
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "autostart");
+    for (const auto& c : testfiles::unreadableFiles(sys::live::XdgLoginItem::MAX_ENTRY_BYTES)) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(*item.entryPath());
+        c.make(*item.entryPath());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "login item: cannot read " + item.entryPath()->string() + " (" + c.why + "); it counts as not registered\n");
+    }
+    item.registerItem();
+    EXPECT_EQ(item.status(), sys::LoginItemStatus::enabled) << "registering replaces what could not be read";
 
     sys::live::XdgLoginItem bad("../escape", "x", "/bin/true");
     EXPECT_EQ(bad.status(), sys::LoginItemStatus::notFound);
