@@ -29,6 +29,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/mtk/live/FramePacing.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtl/Device.h"
 
@@ -261,12 +262,9 @@ struct detail::LiveViewImpl {
     void tick() {
         view.renderNow();
         if (view.isPaused() || !exposed()) return;
-        // A steady cadence: the next tick is one period after the previous due time; a late
-        // frame does not try to catch up.
         const std::int64_t now = clock.nsecsElapsed();
-        nextDueNs += periodNs();
-        if (nextDueNs <= now) nextDueNs = now + periodNs();
-        timer.start(static_cast<int>((nextDueNs - now + 999999) / 1000000));
+        nextDueNs = nextFrameDue(nextDueNs, now, periodNs());
+        timer.start(static_cast<int>(std::max<std::int64_t>(0, nextDueNs - now + 999999) / 1000000));
     }
 
     // Inside the connection's dispatch: the frame is drawn on the next turn of the event loop.
