@@ -4,11 +4,12 @@
 // for nativeWidget()).
 //
 // Decisions: the drawable is an offscreen texture of the window's pixel size; a frame's presented
-// texture is drawn onto the window (Device::presentTexture), the overlay is composited over it,
-// then the buffers swap. The device lives on the window's context, which the view keeps current
+// texture is drawn onto the window (Device::presentTexture), the overlay's texture is composited
+// over it by the same device (Device::compositeTexture), then the buffers swap: the view itself
+// makes no GL call. The device lives on the window's context, which the view keeps current
 // on the GUI thread; while the view lives it is also the system default device, so the renderer
 // that makes itself this view's delegate loads onto it. The overlay is rasterised once per change
-// (text with a blurred shadow) and only composited per frame. On a Wayland background a tick
+// (OverlayImage.h), uploaded, and only composited per frame. On a Wayland background a tick
 // draws nothing while the compositor has not called back the last frame (the skipped frame
 // follows the callback), and nothing is shown before the delegate's first presented frame.
 #pragma once
@@ -74,7 +75,8 @@ public:
 
     // What the frame timer does on a tick: a frame when the window is exposed; false otherwise.
     bool renderNow();
-    // One frame, with the window's pixels read back before the swap: RGBA rows from the top.
+    // One frame, then the window's pixels as the X server shows them: RGBA rows from the top. A
+    // background layer cannot be read back.
     bool renderAndRead(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height,
                        std::string* error = nullptr);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtk/live/OverlayImage.h"
 #include "tests/platform/mtk/live/LiveViewSupport.h"
 #include "platform/mtl/Mtl.h"
 
@@ -153,6 +154,56 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
     view->setTextOverlay(std::nullopt);
     const Pixels cleared = frame();
     for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
+}
+
+// The window shows the frame with the overlay's image blended over it at its place, texel for
+// texel, and nothing else changed: what a CPU blend of the same image gives.
+TEST_F(LiveMTKViewTest, TheOverlayIsCompositedOverTheFrameAsItsImageIs) {
+    show(320, 200);
+    mtk::TextOverlay o;
+    o.text = "10:08";
+    o.systemFont = true;
+    o.pointSize = 40;
+    o.color = mtk::OverlayColor{1, 0.9, 0.8, 0.9};
+    o.opacity = 0.8;
+    o.shadowColor = mtk::OverlayColor{0, 0, 0.1, 0.7};
+    o.shadowRadius = 6;
+    o.shadowOffsetX = 2;
+    o.shadowOffsetY = 3;
+    o.bandTop = 30;
+    o.bandHeightFraction = 0.25;
+    view->setTextOverlay(o);
+    const Pixels p = frame();
+    const auto made = mtk::live::OverlayRasteriser().rasterise(o, QSize(320, 200), 1.0);
+    ASSERT_FALSE(made.image.isNull());
+    ASSERT_EQ(p.width, 320u);
+    const QRect box(made.at, made.image.size());
+    int wrong = 0;
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            int want[3] = {51, 102, 153};
+            if (box.contains(static_cast<int>(x), static_cast<int>(y))) {
+                const QRgb t = made.image.pixel(static_cast<int>(x) - box.x(), static_cast<int>(y) - box.y());
+                const int keep = 255 - qAlpha(t);
+                want[0] = qRed(t) + (want[0] * keep + 127) / 255;
+                want[1] = qGreen(t) + (want[1] * keep + 127) / 255;
+                want[2] = qBlue(t) + (want[2] * keep + 127) / 255;
+            }
+            const std::uint8_t* px = p.at(x, y);
+            // One step for the blend's rounding.
+            if (std::abs(px[0] - want[0]) > 1 || std::abs(px[1] - want[1]) > 1 || std::abs(px[2] - want[2]) > 1) {
+                if (++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(px[0]) << " " << int(px[1])
+                                                << " " << int(px[2]) << ", not " << want[0] << " " << want[1] << " " << want[2];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The scene's next frame is the scene's alone: the overlay's state does not leak into it.
+    view->setTextOverlay(std::nullopt);
+    const Pixels cleared = frame();
+    for (std::size_t y = 0; y < cleared.height; y += 5) {
+        for (std::size_t x = 0; x < cleared.width; x += 5) expectColour(cleared.at(x, y), 51, 102, 153, "no overlay");
+    }
 }
 
 // The rows of the frame holding text pixels (bright), or {-1, -1}.
