@@ -26,6 +26,7 @@
 #include "platform/mtk/live/FramePacing.h"
 #include "platform/mtk/live/OverlayImage.h"
 #include "platform/mtk/live/WaylandBackground.h"
+#include "platform/mtk/live/X11Visibility.h"
 #include "platform/mtl/Device.h"
 
 namespace mtk::live {
@@ -91,6 +92,8 @@ struct detail::LiveViewImpl {
     QOffscreenSurface releaseSurface;
     QPointer<SurfaceWindow> window;
     bool windowBound = false;
+    // Whether anything of the window can be seen; null where that is not known (always seen).
+    std::unique_ptr<X11Visibility> visibility;
     // On a Wayland background layer instead of the window: its own context and surface.
     std::unique_ptr<WaylandBackground> background;
     QPointer<QWidget> container;
@@ -130,7 +133,7 @@ struct detail::LiveViewImpl {
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
         owedFrame.setSingleShot(true);
-        QObject::connect(&owedFrame, &QTimer::timeout, [this] { view.renderNow(); });
+        QObject::connect(&owedFrame, &QTimer::timeout, [this] { tick(); });
         clock.start();
     }
 
@@ -170,7 +173,7 @@ struct detail::LiveViewImpl {
 
     bool exposed() const {
         if (background) return background->isMapped();
-        return window && window->isExposed();
+        return window && window->isExposed() && !(visibility && visibility->covered());
     }
 
     double pixelRatio() const { return background ? background->scale() : window->devicePixelRatio(); }
@@ -194,6 +197,11 @@ struct detail::LiveViewImpl {
             timer.stop();
             return;
         }
+        // Owed to a compositor that has not called back: its callback restarts the ticks.
+        if (waitingForCompositor()) {
+            timer.stop();
+            return;
+        }
         if (!timer.isActive()) {
             nextDueNs = clock.nsecsElapsed() + periodNs();
             timer.start(static_cast<int>(periodNs() / 1000000));
@@ -204,9 +212,15 @@ struct detail::LiveViewImpl {
         return static_cast<std::int64_t>(1e9 / std::max(1, view.framesPerSecond()));
     }
 
+    bool waitingForCompositor() {
+        if (frameOwed && !(background && background->awaitingFrameCallback())) frameOwed = false;
+        return frameOwed;
+    }
+
     void tick() {
         view.renderNow();
-        if (view.isPaused() || !exposed()) return;
+        // A frame owed to the compositor stops the ticks until its callback comes.
+        if (view.isPaused() || !exposed() || waitingForCompositor()) return;
         const std::int64_t now = clock.nsecsElapsed();
         nextDueNs = nextFrameDue(nextDueNs, now, periodNs());
         timer.start(static_cast<int>(std::max<std::int64_t>(0, nextDueNs - now + 999999) / 1000000));
@@ -219,7 +233,14 @@ struct detail::LiveViewImpl {
         if (exposed()) owedFrame.start(0);
     }
 
+    // Covered, it asks for no frames; any of it shown again, it draws at once.
+    void onVisibilityChanged() {
+        retime();
+        if (exposed()) view.renderNow();
+    }
+
     void onExposed() {
+        if (visibility) visibility->reselect();
         if (exposed() && appearArmed && appearHandler) {
             appearArmed = false;
             QTimer::singleShot(0, &timer, [this] {
@@ -376,6 +397,9 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
     detail::LiveViewImpl& impl = *view->impl_;
     impl.window = new SurfaceWindow(impl);
     impl.window->create();
+#if MTK_LIVE_X11_VISIBILITY
+    impl.visibility = X11Visibility::follow(*impl.window, [&impl] { impl.onVisibilityChanged(); });
+#endif
     impl.context.setFormat(impl.window->requestedFormat());
     if (!impl.context.create()) {
         mtl::setError(error, "Cannot create an OpenGL 4.5 core context for the window");

@@ -9,9 +9,11 @@
 // makes no GL call. The device lives on the window's context, which the view keeps current
 // on the GUI thread; while the view lives it is also the system default device, so the renderer
 // that makes itself this view's delegate loads onto it. The overlay is rasterised once per change
-// (OverlayImage.h), uploaded, and only composited per frame. On a Wayland background a tick
-// draws nothing while the compositor has not called back the last frame (the skipped frame
-// follows the callback), and nothing is shown before the delegate's first presented frame.
+// (OverlayImage.h), uploaded, and only composited per frame. A view nobody can see asks for no
+// frames: on X11 while its window is fully covered (X11Visibility.h), on a Wayland background
+// while the compositor has not called back the last frame (the ticks stop; the skipped frame and
+// the ticks follow the callback); it draws at once when it shows again. Nothing is shown on a
+// background before the delegate's first presented frame.
 #pragma once
 
 #include <cstddef>
