@@ -9,8 +9,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -377,6 +380,85 @@ TEST_F(LiveMTKViewTest, TheAppearHandlerRunsOnceTheWindowIsOnScreen) {
     // A new handler (a new hosting view) is run for the window already on screen.
     view->setAppearHandler([&] { appearances += 10; });
     EXPECT_TRUE(waitFor([&] { return appearances == 11; }, 5));
+}
+
+// A second client of the test's display: windows over the view, the properties a window manager
+// and a compositor would set, all on its own connection.
+class OtherClient {
+public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~OtherClient() { xcb_disconnect(c_); }
+    bool ok() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+    // A window over the whole screen, that no manager places.
+    xcb_window_t cover() {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const std::uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, screen_->width_in_pixels,
+                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        return w;
+    }
+    void map(xcb_window_t w) { xcb_map_window(c_, w); xcb_flush(c_); }
+    void unmap(xcb_window_t w) { xcb_unmap_window(c_, w); xcb_flush(c_); }
+    void setAtoms(xcb_window_t w, const char* property, xcb_atom_t type, const std::vector<std::uint32_t>& values) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(property), type, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+        xcb_flush(c_);
+    }
+    xcb_window_t root() const { return screen_->root; }
+    // Owns the screen's compositing-manager selection, as a compositor does.
+    void claimCompositing() {
+        const xcb_window_t owner = cover();
+        xcb_set_selection_owner(c_, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+};
+
+// Covered whole, the view asks for no frames; shown again, it draws at once and ticks on. Without
+// a compositor the server's visibility says so; under one, a fullscreen client over it does.
+TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgain) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    show();
+    ASSERT_TRUE(view->frameTimerActive());
+    const xcb_window_t cover = other.cover();
+    other.map(cover);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a window over all of it";
+    const int covered = scene.frames;
+    other.unmap(cover);
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > covered; }, 10))
+        << "no frame once nothing covers it";
+
+    // A compositor: every window reads as unobscured, and only a fullscreen client covers it (the
+    // server still says obscured here, as no compositor redirects the windows).
+    other.claimCompositing();
+    other.setAtoms(other.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {cover});
+    const std::vector<std::uint32_t> fullscreen{other.atom("_NET_WM_STATE_FULLSCREEN")};
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
+    other.map(cover);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a fullscreen window";
+    int before = scene.frames;
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, {});
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
+        << "a window no longer fullscreen is still taken as covering it";
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "fullscreen again, it is not followed";
+    before = scene.frames;
+    other.unmap(cover);
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
+        << "no frame once the fullscreen window is gone";
 }
 
 }  // namespace
