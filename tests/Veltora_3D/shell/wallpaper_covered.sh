@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A wallpaper nobody can see costs nothing: under openbox and under i3, with a fullscreen window
 # over it, the wallpaper stops drawing and then uses at most 5 % of a core, and once that window
-# closes it draws again at once. Frames are counted at the buffer swaps by Mesa's HUD (dumped to a
-# file, never drawn), CPU is read from /proc. Exits 77 (skipped) without the managers, the tools or
-# an X server.
+# closes it draws again at once: its next frame is done within RESUME_SECONDS plus two frames'
+# time as measured on this machine just before (a loaded machine's frame takes long by itself).
+# Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, never drawn), CPU is
+# read from /proc. Exits 77 (skipped) without the managers, the tools or an X server.
 # Usage: wallpaper_covered.sh APP [RESUME_SECONDS]
 set -u
 app=$1
@@ -18,6 +19,8 @@ ticks=$(getconf CLK_TCK)
 
 # The frames the HUD has seen so far: it writes one line for each period that had frames.
 frames() { [ -f "$hud/fps" ] && wc -l <"$hud/fps" || echo 0; }
+# The frames drawn so far: the HUD writes the frame rate of each period that had frames.
+frames_drawn() { [ -f "$hud/fps" ] && awk '{s += $1 * 0.1} END {printf "%.0f", s}' "$hud/fps" || echo 0; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
 # wait_frames_after N SECONDS: true once more than N frame lines are written, within SECONDS.
 wait_frames_after() {
@@ -62,6 +65,14 @@ run_under() {
     echo "FAIL: $wm: the wallpaper drew no frames"; cat "$x11_work/err-$wm"; x11_fail=1; return
   fi
 
+  # The time of a frame here and now, over 3 s of drawing.
+  local f0 f1 frame_time
+  f0=$(frames_drawn)
+  sleep 3
+  f1=$(frames_drawn)
+  frame_time=$(awk -v a="$f0" -v b="$f1" 'BEGIN { printf "%.2f", (b > a) ? 3 / (b - a) : 3 }')
+  echo "$wm: a frame takes about $frame_time s here"
+
   HOME=$x11_work xterm -title cover -fullscreen -e sleep 600 &
   local xterm_pid=$!
   x11_pids+=("$xterm_pid")
@@ -101,9 +112,11 @@ run_under() {
   start=$(date +%s.%N)
   if wait_frames_after "$before" $((resume + 30)); then
     delay=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
-    echo "$wm: uncovered, it drew again after $delay s"
-    if awk -v d="$delay" -v r="$resume" 'BEGIN { exit !(d > r) }'; then
-      echo "FAIL: $wm: drawing came back later than $resume s"; x11_fail=1
+    local allowed
+    allowed=$(awk -v r="$resume" -v f="$frame_time" 'BEGIN { printf "%.2f", r + 2 * f }')
+    echo "$wm: uncovered, it drew again after $delay s (allowed $allowed s)"
+    if awk -v d="$delay" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+      echo "FAIL: $wm: drawing came back later than $allowed s"; x11_fail=1
     fi
   else
     echo "FAIL: $wm: the wallpaper never drew again once uncovered"; x11_fail=1
