@@ -3,7 +3,6 @@
 // window with nothing to show gets a black texture presented.
 #include "platform/mtk/live/LiveMTKView.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,11 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
-#include "platform/mtk/live/FramePacing.h"
-#include "platform/mtk/live/OverlayImage.h"
+#include "platform/mtk/live/FrameTimer.h"
+#include "platform/mtk/live/OverlayLayer.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtk/live/X11Visibility.h"
 #include "platform/mtl/Device.h"
@@ -98,12 +96,9 @@ struct detail::LiveViewImpl {
     std::unique_ptr<WaylandBackground> background;
     QPointer<QWidget> container;
     std::unique_ptr<ParentWatcher> watcher;
-    QTimer timer;
+    FrameTimer timer{[this] { tick(); }};
     // A frame skipped while the compositor had not called back the previous one, drawn when it does.
-    QTimer owedFrame;
     bool frameOwed = false;
-    QElapsedTimer clock;
-    std::int64_t nextDueNs = 0;
     std::shared_ptr<mtl::Device> device;
 
     std::shared_ptr<mtl::Drawable> drawable;
@@ -117,29 +112,13 @@ struct detail::LiveViewImpl {
     std::function<void()> appearHandler;
     bool appearArmed = true;
 
-    // The overlay as uploaded, where it goes and what it was made for; the CPU image goes once
-    // uploaded.
-    OverlayRasteriser rasteriser;
-    std::shared_ptr<mtl::Texture> overlayTexture;
-    QPoint overlayAt;
-    std::optional<TextOverlay> overlayMadeFor;
-    QSize overlayMadeAt;
+    OverlayLayer overlayLayer;
     // Presented where a window has nothing else to show.
     std::shared_ptr<mtl::Texture> black;
-    std::string said;
 
-    explicit LiveViewImpl(LiveMTKView& v) : view(v) {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        owedFrame.setSingleShot(true);
-        QObject::connect(&owedFrame, &QTimer::timeout, [this] { tick(); });
-        clock.start();
-    }
+    explicit LiveViewImpl(LiveMTKView& v) : view(v) {}
 
     ~LiveViewImpl() {
-        timer.stop();
-        owedFrame.stop();
         if (container) {
             delete container.data();  // takes the window with it
         } else if (window) {
@@ -202,10 +181,7 @@ struct detail::LiveViewImpl {
             timer.stop();
             return;
         }
-        if (!timer.isActive()) {
-            nextDueNs = clock.nsecsElapsed() + periodNs();
-            timer.start(static_cast<int>(periodNs() / 1000000));
-        }
+        timer.start(periodNs());
     }
 
     std::int64_t periodNs() const {
@@ -221,16 +197,14 @@ struct detail::LiveViewImpl {
         view.renderNow();
         // A frame owed to the compositor stops the ticks until its callback comes.
         if (view.isPaused() || !exposed() || waitingForCompositor()) return;
-        const std::int64_t now = clock.nsecsElapsed();
-        nextDueNs = nextFrameDue(nextDueNs, now, periodNs());
-        timer.start(static_cast<int>(std::max<std::int64_t>(0, nextDueNs - now + 999999) / 1000000));
+        timer.next(periodNs());
     }
 
     // Inside the connection's dispatch: the frame is drawn on the next turn of the event loop.
     void onFrameCallback() {
         if (!frameOwed) return;
         frameOwed = false;
-        if (exposed()) owedFrame.start(0);
+        if (exposed()) timer.soon();
     }
 
     // Covered, it asks for no frames; any of it shown again, it draws at once.
@@ -243,57 +217,13 @@ struct detail::LiveViewImpl {
         if (visibility) visibility->reselect();
         if (exposed() && appearArmed && appearHandler) {
             appearArmed = false;
-            QTimer::singleShot(0, &timer, [this] {
+            QTimer::singleShot(0, timer.context(), [this] {
                 current();
                 if (appearHandler) appearHandler();
             });
         }
         retime();
         if (exposed() && view.isPaused()) view.renderNow();  // repaint what was shown last
-    }
-
-    // A failure that repeats every frame is said once.
-    void sayOnce(const std::string& message) {
-        if (message == said) return;
-        said = message;
-        std::fprintf(stderr, "mtk: %s\n", message.c_str());
-    }
-
-    void makeOverlay(QSize pixels, double ratio) {
-        overlayMadeFor = overlay;
-        overlayMadeAt = pixels;
-        overlayTexture.reset();
-        OverlayImage made = rasteriser.rasterise(*overlay, pixels, ratio);
-        if (made.image.isNull() || !device) return;
-        mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(
-            mtl::PixelFormat::BGRA8Unorm, static_cast<std::size_t>(made.image.width()),
-            static_cast<std::size_t>(made.image.height()), false);
-        d.usage = mtl::TextureUsageShaderRead;
-        d.storageMode = mtl::StorageMode::Private;
-        std::string problem;
-        overlayTexture = device->newTexture(d, &problem);
-        if (overlayTexture) {
-            overlayTexture->setLabel("Overlay");
-            const mtl::Region all = mtl::Region::make2D(0, 0, d.width, d.height);
-            if (!overlayTexture->replaceRegion(all, 0, made.image.constBits(),
-                                               static_cast<std::size_t>(made.image.bytesPerLine()), &problem)) {
-                overlayTexture.reset();
-            }
-        }
-        if (!overlayTexture) sayOnce("the overlay cannot be uploaded: " + problem);
-        overlayAt = made.at;
-    }
-
-    void drawOverlay(QSize pixels, double ratio) {
-        if (!overlay) return;
-        if (overlayMadeFor != overlay || overlayMadeAt != pixels) makeOverlay(pixels, ratio);
-        if (!overlayTexture) return;
-        std::string problem;
-        if (!device->compositeTexture(*overlayTexture, static_cast<std::size_t>(overlayAt.x()),
-                                      static_cast<std::size_t>(overlayAt.y()), static_cast<std::size_t>(pixels.width()),
-                                      static_cast<std::size_t>(pixels.height()), &problem)) {
-            sayOnce("the overlay cannot be composited: " + problem);
-        }
     }
 
     // Black over the whole window, where there is nothing else to show.
@@ -355,7 +285,7 @@ struct detail::LiveViewImpl {
                                     static_cast<std::size_t>(pixels.height()))) {
             presentBlack(pixels);
         }
-        drawOverlay(pixels, ratio);
+        if (overlay && device) overlayLayer.composite(*device, *overlay, pixels, ratio);
         swap();
         ++frames;
         if (read && !readWindow(*read, *readW, *readH, error)) return false;
@@ -474,6 +404,8 @@ LiveMTKView::~LiveMTKView() {
     impl_->drawableTexture.reset();
     impl_->shown.reset();
     impl_->presented->reset();
+    impl_->overlayLayer.release();
+    impl_->black.reset();
     setDevice(nullptr);
     impl_->device.reset();
     // MTKView's own textures go next, then the context with the owner base.
@@ -545,7 +477,7 @@ bool LiveMTKView::renderAndRead(std::vector<std::uint8_t>& rgba, std::size_t& wi
     return impl_->frame(&rgba, &width, &height, error);
 }
 
-bool LiveMTKView::frameTimerActive() const { return impl_->timer.isActive(); }
+bool LiveMTKView::frameTimerActive() const { return impl_->timer.active(); }
 
 double LiveMTKView::frameInterval() const { return static_cast<double>(impl_->periodNs()) / 1e9; }
 

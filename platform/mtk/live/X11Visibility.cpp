@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <qguiapplication_platform.h>
@@ -17,6 +18,7 @@ namespace mtk::live {
 
 struct X11Visibility::State {
     xcb_connection_t* connection = nullptr;
+    QPointer<QWindow> qwindow;
     xcb_window_t window = 0, root = 0;
     xcb_atom_t stacking = 0, wmState = 0, fullscreen = 0, hidden = 0, compositorSelection = 0;
     bool obscured = false;
@@ -56,6 +58,7 @@ std::unique_ptr<X11Visibility> X11Visibility::follow(QWindow& window, std::funct
     if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
     auto s = std::make_unique<State>();
     s->connection = x11->connection();
+    s->qwindow = &window;
     s->window = static_cast<xcb_window_t>(window.winId());
     s->onChange = std::move(onChange);
     xcb_connection_t* c = s->connection;
@@ -97,6 +100,8 @@ bool X11Visibility::covered() const {
 }
 
 void X11Visibility::reselect() {
+    // A window made again by the toolkit has another id.
+    if (state_->qwindow) state_->window = static_cast<xcb_window_t>(state_->qwindow->winId());
     selectMore(state_->connection, state_->window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_flush(state_->connection);
 }
