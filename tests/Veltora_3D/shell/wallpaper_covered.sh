@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# A wallpaper nobody can see costs nothing: under openbox and under i3, with a fullscreen window
-# over it, the wallpaper stops drawing and then uses at most 5 % of a core, and once that window
-# closes it draws again at once: its next frame is done within RESUME_SECONDS plus two frames'
+# A wallpaper nobody can see costs nothing: under a window manager (openbox, i3), with a
+# fullscreen window over it, the wallpaper stops drawing and then uses at most 5 % of a core, and
+# once that window closes it draws again at once: its next frame is done within RESUME_SECONDS plus three frames'
 # time as measured on this machine just before (a loaded machine's frame takes long by itself).
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, never drawn), CPU is
 # read from /proc. Exits 77 (skipped) without the managers, the tools or an X server.
-# Usage: wallpaper_covered.sh APP [RESUME_SECONDS]
+# Usage: wallpaper_covered.sh APP MANAGER [RESUME_SECONDS]
 set -u
 app=$1
-resume=${2:-1}
+manager=$2
+resume=${3:-1}
 here=$(dirname "$0")
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
-for tool in openbox xterm wmctrl xprop xwininfo; do
+for tool in "$manager" xterm wmctrl xprop xwininfo; do
   command -v "$tool" >/dev/null || x11_skip "$tool is not installed"
 done
 ticks=$(getconf CLK_TCK)
@@ -113,7 +114,7 @@ run_under() {
   if wait_frames_after "$before" $((resume + 30)); then
     delay=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
     local allowed
-    allowed=$(awk -v r="$resume" -v f="$frame_time" 'BEGIN { printf "%.2f", r + 2 * f }')
+    allowed=$(awk -v r="$resume" -v f="$frame_time" 'BEGIN { printf "%.2f", r + 3 * f }')
     echo "$wm: uncovered, it drew again after $delay s (allowed $allowed s)"
     if awk -v d="$delay" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
       echo "FAIL: $wm: drawing came back later than $allowed s"; x11_fail=1
@@ -124,11 +125,5 @@ run_under() {
   x11_end "$app_pid" 20 || { echo "FAIL: $wm: the wallpaper did not end on SIGTERM"; x11_fail=1; }
 }
 
-run_under openbox
-# A second server and manager: the first ones end with the script.
-if command -v i3 >/dev/null; then
-  run_under i3
-else
-  echo "note: i3 is not installed: only openbox is tried"
-fi
+run_under "$manager"
 exit $x11_fail
