@@ -99,6 +99,13 @@ public:
     virtual bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
                                 std::string* error = nullptr) = 0;
 
+    // Blends the texture (2D, single-sample, premultiplied alpha) texel for texel over the current
+    // context's default framebuffer of the given size, after presentTexture: its top-left texel at
+    // pixel (x, y) from the framebuffer's top-left; only the texture's box is touched. A live view's
+    // overlay. The null device does nothing; a headless gl device has no screen and refuses.
+    virtual bool compositeTexture(const Texture& texture, std::size_t x, std::size_t y, std::size_t framebufferWidth,
+                                  std::size_t framebufferHeight, std::string* error = nullptr) = 0;
+
     // True when ASTC textures are kept compressed (gl with the LDR extension, and null).
     virtual bool supportsCompressedAstc() const = 0;
 

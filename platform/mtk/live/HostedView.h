@@ -47,7 +47,8 @@ struct TextOverlay {
     double shadowOffsetY = 0.0;
     // The band the text is centred in: the full width of the view from bandTop, bandHeightFraction
     // of the view's height high. Lines are centred; text wider than the view wraps. A text taller
-    // than the band is moved no further than needed to stay inside the view (see textTop).
+    // than the band is moved no further than needed to stay inside the view (see textTop); one that
+    // cannot be whole inside the view at pointSize is drawn smaller until it is.
     double bandTop = 0.0;
     double bandHeightFraction = 1.0;
 

@@ -1,21 +1,15 @@
-// Qt side of the window-backed view. The overlay's compositing is plain OpenGL (libepoxy) on the
-// window's context: the GPU layer resets its own state at each commit on an adopted context, so
-// what is set here never leaks into the scene's frame.
+// Qt side of the window-backed view. Every GL call goes through the GPU device on the window's
+// context: the frame is presented, the overlay composited over it (Device::compositeTexture), and a
+// window with nothing to show gets a black texture presented.
 #include "platform/mtk/live/LiveMTKView.h"
 
-#include <dlfcn.h>
-#include <epoxy/gl.h>
-
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
-#include <QRawFont>
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -25,11 +19,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <utility>
 
+#include "platform/mtk/live/FrameTimer.h"
+#include "platform/mtk/live/OverlayLayer.h"
 #include "platform/mtk/live/WaylandBackground.h"
+#include "platform/mtk/live/X11Visibility.h"
 #include "platform/mtl/Device.h"
 
 namespace mtk::live {
@@ -84,50 +79,6 @@ private:
     std::shared_ptr<std::shared_ptr<mtl::Texture>> presented_;
 };
 
-const char* const OVERLAY_VERTEX = R"(#version 450 core
-uniform vec4 rect;  // x, y, width, height in clip space, y up
-out vec2 uv;
-void main() {
-    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-    uv = vec2(corner.x, 1.0 - corner.y);
-    gl_Position = vec4(rect.xy + corner * rect.zw, 0.0, 1.0);
-})";
-const char* const OVERLAY_FRAGMENT = R"(#version 450 core
-layout(binding = 0) uniform sampler2D image;
-in vec2 uv;
-out vec4 colour;
-void main() { colour = texture(image, uv); })";
-
-// A gaussian of deviation sigma approximated by three box blurs, on one channel in place.
-void blur(std::vector<float>& a, int w, int h, double sigma) {
-    if (sigma <= 0.0 || w <= 0 || h <= 0) return;
-    const int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
-    std::vector<float> tmp(a.size());
-    const auto pass = [&](bool horizontal) {
-        const int lines = horizontal ? h : w, length = horizontal ? w : h;
-        for (int line = 0; line < lines; ++line) {
-            const auto at = [&](int i) -> float& {
-                return horizontal ? a[static_cast<std::size_t>(line) * w + i] : a[static_cast<std::size_t>(i) * w + line];
-            };
-            double sum = 0.0;
-            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? at(i) : 0.0f;
-            for (int i = 0; i < length; ++i) {
-                const std::size_t out = horizontal ? static_cast<std::size_t>(line) * w + i
-                                                   : static_cast<std::size_t>(i) * w + line;
-                tmp[out] = static_cast<float>(sum / (2 * radius + 1));
-                const int add = i + radius + 1, drop = i - radius;
-                if (add < length) sum += at(add);
-                if (drop >= 0) sum -= at(drop);
-            }
-        }
-        a.swap(tmp);
-    };
-    for (int i = 0; i < 3; ++i) {
-        pass(true);
-        pass(false);
-    }
-}
-
 }  // namespace
 
 struct detail::LiveViewImpl {
@@ -139,16 +90,15 @@ struct detail::LiveViewImpl {
     QOffscreenSurface releaseSurface;
     QPointer<SurfaceWindow> window;
     bool windowBound = false;
+    // Whether anything of the window can be seen; null where that is not known (always seen).
+    std::unique_ptr<X11Visibility> visibility;
     // On a Wayland background layer instead of the window: its own context and surface.
     std::unique_ptr<WaylandBackground> background;
     QPointer<QWidget> container;
     std::unique_ptr<ParentWatcher> watcher;
-    QTimer timer;
+    FrameTimer timer{[this] { tick(); }};
     // A frame skipped while the compositor had not called back the previous one, drawn when it does.
-    QTimer owedFrame;
     bool frameOwed = false;
-    QElapsedTimer clock;
-    std::int64_t nextDueNs = 0;
     std::shared_ptr<mtl::Device> device;
 
     std::shared_ptr<mtl::Drawable> drawable;
@@ -162,33 +112,13 @@ struct detail::LiveViewImpl {
     std::function<void()> appearHandler;
     bool appearArmed = true;
 
-    // The rasterised overlay and what it was made for.
-    QImage overlayImage;
-    QPoint overlayAt;
-    std::optional<TextOverlay> overlayImageFor;
-    QSize overlayImageSize;
-    bool overlayTextureStale = true;
-    GLuint overlayTexture = 0, overlayProgram = 0, overlayVertexArray = 0;
-    GLint overlayRectLocation = -1;
-    std::map<std::string, std::pair<QString, QRawFont>> fonts;
+    OverlayLayer overlayLayer;
+    // Presented where a window has nothing else to show.
+    std::shared_ptr<mtl::Texture> black;
 
-    explicit LiveViewImpl(LiveMTKView& v) : view(v) {
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        owedFrame.setSingleShot(true);
-        QObject::connect(&owedFrame, &QTimer::timeout, [this] { view.renderNow(); });
-        clock.start();
-    }
+    explicit LiveViewImpl(LiveMTKView& v) : view(v) {}
 
     ~LiveViewImpl() {
-        timer.stop();
-        owedFrame.stop();
-        if (currentForRelease()) {
-            if (overlayTexture) glDeleteTextures(1, &overlayTexture);
-            if (overlayProgram) glDeleteProgram(overlayProgram);
-            if (overlayVertexArray) glDeleteVertexArrays(1, &overlayVertexArray);
-        }
         if (container) {
             delete container.data();  // takes the window with it
         } else if (window) {
@@ -222,7 +152,7 @@ struct detail::LiveViewImpl {
 
     bool exposed() const {
         if (background) return background->isMapped();
-        return window && window->isExposed();
+        return window && window->isExposed() && !(visibility && visibility->covered());
     }
 
     double pixelRatio() const { return background ? background->scale() : window->devicePixelRatio(); }
@@ -231,8 +161,6 @@ struct detail::LiveViewImpl {
         if (background) return QSize(background->pixelWidth(), background->pixelHeight());
         return window->size() * window->devicePixelRatio();
     }
-
-    GLuint targetFramebuffer() const { return background ? 0 : context.defaultFramebufferObject(); }
 
     void swap() {
         if (background) {
@@ -248,38 +176,48 @@ struct detail::LiveViewImpl {
             timer.stop();
             return;
         }
-        if (!timer.isActive()) {
-            nextDueNs = clock.nsecsElapsed() + periodNs();
-            timer.start(static_cast<int>(periodNs() / 1000000));
+        // Owed to a compositor that has not called back: its callback restarts the ticks.
+        if (waitingForCompositor()) {
+            timer.stop();
+            return;
         }
+        timer.start(periodNs());
     }
 
     std::int64_t periodNs() const {
         return static_cast<std::int64_t>(1e9 / std::max(1, view.framesPerSecond()));
     }
 
+    bool waitingForCompositor() {
+        if (frameOwed && !(background && background->awaitingFrameCallback())) frameOwed = false;
+        return frameOwed;
+    }
+
     void tick() {
         view.renderNow();
-        if (view.isPaused() || !exposed()) return;
-        // A steady cadence: the next tick is one period after the previous due time; a late
-        // frame does not try to catch up.
-        const std::int64_t now = clock.nsecsElapsed();
-        nextDueNs += periodNs();
-        if (nextDueNs <= now) nextDueNs = now + periodNs();
-        timer.start(static_cast<int>((nextDueNs - now + 999999) / 1000000));
+        // A frame owed to the compositor stops the ticks until its callback comes.
+        if (view.isPaused() || !exposed() || waitingForCompositor()) return;
+        timer.next(periodNs());
     }
 
     // Inside the connection's dispatch: the frame is drawn on the next turn of the event loop.
     void onFrameCallback() {
         if (!frameOwed) return;
         frameOwed = false;
-        if (exposed()) owedFrame.start(0);
+        if (exposed()) timer.soon();
+    }
+
+    // Covered, it asks for no frames; any of it shown again, it draws at once.
+    void onVisibilityChanged() {
+        retime();
+        if (exposed()) view.renderNow();
     }
 
     void onExposed() {
+        if (visibility) visibility->reselect();
         if (exposed() && appearArmed && appearHandler) {
             appearArmed = false;
-            QTimer::singleShot(0, &timer, [this] {
+            QTimer::singleShot(0, timer.context(), [this] {
                 current();
                 if (appearHandler) appearHandler();
             });
@@ -288,180 +226,20 @@ struct detail::LiveViewImpl {
         if (exposed() && view.isPaused()) view.renderNow();  // repaint what was shown last
     }
 
-    std::pair<QString, QRawFont>* fontFile(const std::string& path) {
-        auto it = fonts.find(path);
-        if (it == fonts.end()) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
-            QString family;
-            if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty()) {
-                family = QFontDatabase::applicationFontFamilies(id).first();
-            } else {
-                std::fprintf(stderr, "mtk: cannot load the font file %s; the family is substituted\n", path.c_str());
-            }
-            it = fonts.emplace(path, std::make_pair(family, QRawFont(QString::fromStdString(path), 12))).first;
+    // Black over the whole window, where there is nothing else to show.
+    void presentBlack(QSize pixels) {
+        if (!device) return;
+        if (!black) {
+            mtl::TextureDescriptor d = mtl::TextureDescriptor::texture2DDescriptor(mtl::PixelFormat::BGRA8Unorm, 1, 1, false);
+            d.usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
+            d.storageMode = mtl::StorageMode::Private;
+            black = device->newTexture(d);
+            const std::uint8_t opaque[4] = {0, 0, 0, 255};
+            if (black && !black->replaceRegion(mtl::Region::make2D(0, 0, 1, 1), 0, opaque, 4)) black.reset();
+            if (!black) return;
+            black->setLabel("Black");
         }
-        return it->second.first.isEmpty() ? nullptr : &it->second;
-    }
-
-    QFont fontFor(const TextOverlay& o, double ratio) {
-        QFont font;
-        if (o.systemFont) {
-            font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-            font.setWeight(static_cast<QFont::Weight>(o.weight));
-        } else if (auto* file = o.fontFile.empty() ? nullptr : fontFile(o.fontFile)) {
-            font = QFont(file->first);
-            font.setWeight(static_cast<QFont::Weight>(file->second.isValid() ? file->second.weight() : o.weight));
-            font.setStyle(file->second.isValid() ? file->second.style() : QFont::StyleNormal);
-        } else {
-            font = QFont(QString::fromStdString(o.fontFamily));
-            font.setWeight(static_cast<QFont::Weight>(o.weight));
-        }
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(o.pointSize * ratio))));
-        return font;
-    }
-
-    // Text and shadow into one premultiplied image, placed in window pixels.
-    void rasterise(const TextOverlay& o, QSize pixels, double ratio) {
-        overlayImage = QImage();
-        overlayImageFor = o;
-        overlayImageSize = pixels;
-        overlayTextureStale = true;
-        if (o.text.empty()) return;
-        const OverlayRect b = o.band(pixels.width() / ratio, pixels.height() / ratio);
-        QRectF band(b.x * ratio, b.y * ratio, b.width * ratio, b.height * ratio);
-        const QString text = QString::fromStdString(o.text);
-        const QFont font = fontFor(o, ratio);
-        const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip;
-        QRectF textRect = QFontMetricsF(font).boundingRect(band, flags, text);
-        const double shift = o.textTop(textRect.height() / ratio, b.width, pixels.height() / ratio) * ratio - textRect.top();
-        band.translate(0.0, shift);
-        textRect.translate(0.0, shift);
-        const double margin = std::ceil(3.0 * o.shadowRadius * ratio) + 2.0;
-        const QRectF area = textRect.united(QRectF(band.left(), textRect.top(), band.width(), textRect.height()))
-                                .adjusted(-margin, -margin, margin, margin)
-                                .intersected(QRectF(QPointF(0, 0), QSizeF(pixels)));
-        const QRect at = area.toAlignedRect();
-        if (at.isEmpty()) return;
-        QImage mask(at.size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(band.translated(-at.topLeft()), flags, text);
-        }
-        const int w = at.width(), h = at.height();
-        std::vector<float> coverage(static_cast<std::size_t>(w) * h), shadow;
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-            for (int x = 0; x < w; ++x) coverage[static_cast<std::size_t>(y) * w + x] = qAlpha(row[x]) / 255.0f;
-        }
-        shadow = coverage;
-        // The radius is taken as twice the deviation, as the blur radius of a drop shadow.
-        blur(shadow, w, h, o.shadowRadius * ratio / 2.0);
-        const int dx = static_cast<int>(std::lround(o.shadowOffsetX * ratio));
-        const int dy = static_cast<int>(std::lround(o.shadowOffsetY * ratio));
-        const double opacity = std::clamp(o.opacity, 0.0, 1.0);
-        QImage out(at.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const int sx = x - dx, sy = y - dy;
-                const double s = (sx >= 0 && sy >= 0 && sx < w && sy < h)
-                                     ? shadow[static_cast<std::size_t>(sy) * w + sx] * o.shadowColor.alpha * opacity
-                                     : 0.0;
-                const double t = coverage[static_cast<std::size_t>(y) * w + x] * o.color.alpha * opacity;
-                const auto channel = [&](double text, double shade) {
-                    return std::clamp(static_cast<int>(std::lround((text * t + shade * s * (1.0 - t)) * 255.0)), 0, 255);
-                };
-                const int a = std::clamp(static_cast<int>(std::lround((t + s * (1.0 - t)) * 255.0)), 0, 255);
-                row[x] = qRgba(channel(o.color.red, o.shadowColor.red), channel(o.color.green, o.shadowColor.green),
-                               channel(o.color.blue, o.shadowColor.blue), a);
-            }
-        }
-        overlayImage = std::move(out);
-        overlayAt = at.topLeft();
-    }
-
-    bool buildProgram() {
-        if (overlayProgram) return true;
-        const auto shader = [](GLenum type, const char* source) {
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &source, nullptr);
-            glCompileShader(s);
-            GLint ok = 0;
-            glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-            if (!ok) {
-                glDeleteShader(s);
-                return GLuint{0};
-            }
-            return s;
-        };
-        const GLuint vs = shader(GL_VERTEX_SHADER, OVERLAY_VERTEX), fs = shader(GL_FRAGMENT_SHADER, OVERLAY_FRAGMENT);
-        if (vs && fs) {
-            overlayProgram = glCreateProgram();
-            glAttachShader(overlayProgram, vs);
-            glAttachShader(overlayProgram, fs);
-            glLinkProgram(overlayProgram);
-            GLint ok = 0;
-            glGetProgramiv(overlayProgram, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                glDeleteProgram(overlayProgram);
-                overlayProgram = 0;
-            }
-        }
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        if (!overlayProgram) {
-            std::fprintf(stderr, "mtk: the overlay program does not build; no overlay is drawn\n");
-            return false;
-        }
-        overlayRectLocation = glGetUniformLocation(overlayProgram, "rect");
-        glCreateVertexArrays(1, &overlayVertexArray);
-        return true;
-    }
-
-    void drawOverlay(QSize pixels, double ratio) {
-        if (!overlay) return;
-        if (overlayImageFor != overlay || overlayImageSize != pixels) rasterise(*overlay, pixels, ratio);
-        if (overlayImage.isNull() || !buildProgram()) return;
-        if (overlayTextureStale) {
-            if (overlayTexture) glDeleteTextures(1, &overlayTexture);
-            glCreateTextures(GL_TEXTURE_2D, 1, &overlayTexture);
-            glTextureStorage2D(overlayTexture, 1, GL_RGBA8, overlayImage.width(), overlayImage.height());
-            glTextureParameteri(overlayTexture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTextureParameteri(overlayTexture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-            glTextureSubImage2D(overlayTexture, 0, 0, 0, overlayImage.width(), overlayImage.height(), GL_BGRA,
-                                GL_UNSIGNED_BYTE, overlayImage.constBits());
-            overlayTextureStale = false;
-        }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
-        glViewport(0, 0, pixels.width(), pixels.height());
-        glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_STENCIL_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(overlayProgram);
-        glBindVertexArray(overlayVertexArray);
-        glBindTextureUnit(0, overlayTexture);
-        glBindSampler(0, 0);
-        const float W = static_cast<float>(pixels.width()), H = static_cast<float>(pixels.height());
-        const float x = 2.0f * static_cast<float>(overlayAt.x()) / W - 1.0f;
-        const float top = 1.0f - 2.0f * static_cast<float>(overlayAt.y()) / H;
-        const float w = 2.0f * static_cast<float>(overlayImage.width()) / W;
-        const float h = 2.0f * static_cast<float>(overlayImage.height()) / H;
-        glUniform4f(overlayRectLocation, x, top - h, w, h);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glDisable(GL_BLEND);
+        device->presentTexture(*black, static_cast<std::size_t>(pixels.width()), static_cast<std::size_t>(pixels.height()));
     }
 
     // One frame onto the window; with `read`, the pixels before the swap.
@@ -489,11 +267,7 @@ struct detail::LiveViewImpl {
             // The driver takes the window's new size only at a swap: one swap of a cleared buffer
             // first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
-            glDisable(GL_SCISSOR_TEST);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            presentBlack(pixels);
             swap();
         }
         view.setDrawableSize(DrawableSize{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())});
@@ -506,35 +280,33 @@ struct detail::LiveViewImpl {
             if (error) *error = "the scene has presented no frame yet";
             return false;
         }
-        glDisable(GL_SCISSOR_TEST);
-        std::string problem;
         if (!shown || !device ||
             !device->presentTexture(*shown, static_cast<std::size_t>(pixels.width()),
-                                    static_cast<std::size_t>(pixels.height()), &problem)) {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer());
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+                                    static_cast<std::size_t>(pixels.height()))) {
+            presentBlack(pixels);
         }
-        drawOverlay(pixels, ratio);
-        if (read) {
-            const auto w = static_cast<std::size_t>(pixels.width()), h = static_cast<std::size_t>(pixels.height());
-            std::vector<std::uint8_t> rows(w * h * 4);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFramebuffer());
-            if (targetFramebuffer() == 0) glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-            glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-            read->resize(rows.size());
-            for (std::size_t y = 0; y < h; ++y) {
-                std::copy_n(rows.data() + (h - 1 - y) * w * 4, w * 4, read->data() + y * w * 4);
-            }
-            *readW = w;
-            *readH = h;
-        }
+        if (overlay && device) overlayLayer.composite(*device, *overlay, pixels, ratio);
         swap();
         ++frames;
+        if (read && !readWindow(*read, *readW, *readH, error)) return false;
+        return true;
+    }
+
+    // What the window shows, as the X server has it.
+    bool readWindow(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height, std::string* error) {
+        QScreen* screen = window ? window->screen() : nullptr;
+        const QImage shot = screen ? screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGBA8888)
+                                   : QImage();
+        if (shot.isNull()) {
+            if (error) *error = background ? "a background layer's pixels cannot be read back" : "the window cannot be read back";
+            return false;
+        }
+        width = static_cast<std::size_t>(shot.width());
+        height = static_cast<std::size_t>(shot.height());
+        rgba.resize(width * height * 4);
+        for (std::size_t y = 0; y < height; ++y) {
+            std::copy_n(shot.constScanLine(static_cast<int>(y)), width * 4, rgba.data() + y * width * 4);
+        }
         return true;
     }
 };
@@ -555,6 +327,9 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
     detail::LiveViewImpl& impl = *view->impl_;
     impl.window = new SurfaceWindow(impl);
     impl.window->create();
+#if MTK_LIVE_X11_VISIBILITY
+    impl.visibility = X11Visibility::follow(*impl.window, [&impl] { impl.onVisibilityChanged(); });
+#endif
     impl.context.setFormat(impl.window->requestedFormat());
     if (!impl.context.create()) {
         mtl::setError(error, "Cannot create an OpenGL 4.5 core context for the window");
@@ -566,9 +341,6 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
         mtl::setError(error, "Cannot make the window's OpenGL context current");
         return nullptr;
     }
-    // libepoxy recognises a current GLX context only through libGL.so.1, which Qt's GLX
-    // integration does not load itself (it links the vendor-neutral libraries).
-    if (QGuiApplication::platformName() == "xcb") dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
     if (!view->adoptDevice(error)) return nullptr;
     return view;
 }
@@ -632,6 +404,8 @@ LiveMTKView::~LiveMTKView() {
     impl_->drawableTexture.reset();
     impl_->shown.reset();
     impl_->presented->reset();
+    impl_->overlayLayer.release();
+    impl_->black.reset();
     setDevice(nullptr);
     impl_->device.reset();
     // MTKView's own textures go next, then the context with the owner base.
@@ -703,7 +477,7 @@ bool LiveMTKView::renderAndRead(std::vector<std::uint8_t>& rgba, std::size_t& wi
     return impl_->frame(&rgba, &width, &height, error);
 }
 
-bool LiveMTKView::frameTimerActive() const { return impl_->timer.isActive(); }
+bool LiveMTKView::frameTimerActive() const { return impl_->timer.active(); }
 
 double LiveMTKView::frameInterval() const { return static_cast<double>(impl_->periodNs()) / 1e9; }
 

@@ -1,16 +1,16 @@
 // The window-backed view: a Qt OpenGL window whose context carries the GPU device, a frame timer
-// at preferredFramesPerSecond that stops while paused or while the window is not exposed, and a
-// text overlay painted over each frame. Qt-free header; needs a QGuiApplication (a QApplication
-// for nativeWidget()).
-//
-// Decisions: the drawable is an offscreen texture of the window's pixel size; a frame's presented
-// texture is drawn onto the window (Device::presentTexture), the overlay is composited over it,
-// then the buffers swap. The device lives on the window's context, which the view keeps current
-// on the GUI thread; while the view lives it is also the system default device, so the renderer
-// that makes itself this view's delegate loads onto it. The overlay is rasterised once per change
-// (text with a blurred shadow) and only composited per frame. On a Wayland background a tick
-// draws nothing while the compositor has not called back the last frame (the skipped frame
-// follows the callback), and nothing is shown before the delegate's first presented frame.
+// at preferredFramesPerSecond, and a text overlay over each frame. Qt-free header; needs a
+// QGuiApplication (a QApplication for nativeWidget()).
+// - The drawable is an offscreen texture of the window's pixel size; a frame's presented texture
+//   goes onto the window (Device::presentTexture), the overlay is composited over it by the same
+//   device (OverlayLayer.h), then the buffers swap: the view itself makes no GL call.
+// - The device lives on the window's context, kept current on the GUI thread; while the view lives
+//   it is also the system default device, so the renderer that becomes its delegate loads onto it.
+// - Ticks keep to the period's grid (FrameTimer.h) and stop while paused, while the window is not
+//   exposed, and while nobody can see it: on X11 while it is fully covered (X11Visibility.h), on a
+//   Wayland background while the compositor has not called back the last frame (the skipped frame
+//   and the ticks follow the callback). It draws at once when it shows again.
+// - Nothing is shown on a background before the delegate's first presented frame.
 #pragma once
 
 #include <cstddef>
@@ -74,7 +74,8 @@ public:
 
     // What the frame timer does on a tick: a frame when the window is exposed; false otherwise.
     bool renderNow();
-    // One frame, with the window's pixels read back before the swap: RGBA rows from the top.
+    // One frame, then the window's pixels as the X server shows them: RGBA rows from the top. A
+    // background layer cannot be read back.
     bool renderAndRead(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height,
                        std::string* error = nullptr);
 

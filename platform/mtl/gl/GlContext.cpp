@@ -140,6 +140,9 @@ std::shared_ptr<GlContext> GlContext::adoptCurrent(std::string* error) {
         setError(error, "No OpenGL context is current");
         return nullptr;
     }
+    // libepoxy recognises a current GLX context only through libGL.so.1, which a toolkit's GLX
+    // integration need not load (it may link the vendor-neutral libraries): loaded for good here.
+    if (current == EGL_NO_CONTEXT) dlopen("libGL.so.1", RTLD_LAZY | RTLD_GLOBAL);
     std::shared_ptr<GlContext> c(new GlContext());
     c->adopted_ = adopted;
     if (!c->readCapabilities(error)) return nullptr;

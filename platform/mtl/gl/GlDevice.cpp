@@ -31,6 +31,8 @@
 // - A colour resolve into a drawable (presented by the command buffer or before, or render-only)
 //   is held until its texels are wanted; presenting it goes straight from the multisample source
 //   to the screen, so a drawable that is only shown never gets storage.
+// - A texture composited over the screen (compositeTexture) is drawn by GlCompositor through the
+//   same state shadow, so nothing outside the backend touches GL on the device's context.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
 #include <cstdio>
@@ -38,6 +40,7 @@
 #include <utility>
 
 #include "platform/mtl/gl/GlBackend.h"
+#include "platform/mtl/gl/GlCompositor.h"
 
 namespace mtl::gl {
 namespace {
@@ -86,6 +89,8 @@ public:
 
     bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
                         std::string* error) override;
+    bool compositeTexture(const Texture& texture, std::size_t x, std::size_t y, std::size_t framebufferWidth,
+                          std::size_t framebufferHeight, std::string* error) override;
     void execute(const CommandBuffer& commandBuffer) override;
     bool setGpuStatistics(GpuStatistics level, std::string* error) override;
     bool readGpuStatistics(std::vector<PassStatistics>& passes, std::string* error) override;
@@ -179,6 +184,8 @@ private:
 
     std::shared_ptr<GlCore> core_;
     bool adopted_;
+    // Made at the first composite; declared after the core, so it goes first.
+    std::unique_ptr<GlCompositor> compositor_;
     bool warnedAstc_ = false;
     std::vector<std::size_t> ringOffsets_;  // per call of the buffer being replayed
     std::vector<QueryPair> passQueries_, drawQueries_;
@@ -622,6 +629,29 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
     glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, fh, fw, 0, GL_COLOR_BUFFER_BIT,
                            (w == fw && h == fh) ? GL_NEAREST : GL_LINEAR);
     ++core_->counters.apiCalls;
+    return true;
+}
+
+bool GlDevice::compositeTexture(const Texture& texture, std::size_t x, std::size_t y, std::size_t framebufferWidth,
+                                std::size_t framebufferHeight, std::string* error) {
+    const auto* t = texture.deviceId() == id() ? static_cast<const GlTexture*>(&texture) : nullptr;
+    if (t == nullptr || t->textureType() != TextureType::Type2D || t->isRenderbuffer() || framebufferWidth == 0 ||
+        framebufferHeight == 0 || x >= framebufferWidth || y >= framebufferHeight) {
+        setError(error, "compositeTexture needs a single-sample 2D texture of this device inside the framebuffer");
+        return false;
+    }
+    if (!adopted_) {
+        setError(error, "compositeTexture: a headless device has no default framebuffer to composite onto");
+        return false;
+    }
+    core_->makeCurrent();
+    if (!compositor_) compositor_ = std::make_unique<GlCompositor>(*core_);
+    std::string problem;
+    if (!compositor_->composite(*t, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLint>(framebufferHeight),
+                                problem)) {
+        setError(error, "compositeTexture: " + problem);
+        return false;
+    }
     return true;
 }
 

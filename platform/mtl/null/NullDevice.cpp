@@ -107,6 +107,9 @@ public:
     std::string name() const override { return "Null device"; }
     bool isNull() const override { return true; }
     bool presentTexture(const Texture&, std::size_t, std::size_t, std::string*) override { return true; }
+    bool compositeTexture(const Texture&, std::size_t, std::size_t, std::size_t, std::size_t, std::string*) override {
+        return true;
+    }
     bool supportsCompressedAstc() const override { return true; }
     DeviceCounters counters() const override { return counters_; }
 

@@ -9,8 +9,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtk/live/OverlayImage.h"
 #include "tests/platform/mtk/live/LiveViewSupport.h"
 #include "platform/mtl/Mtl.h"
 
@@ -153,6 +157,56 @@ TEST_F(LiveMTKViewTest, TheOverlayIsDrawnInItsBandOverTheFrame) {
     view->setTextOverlay(std::nullopt);
     const Pixels cleared = frame();
     for (std::size_t x = 0; x < cleared.width; x += 7) expectColour(cleared.at(x, 25), 51, 102, 153, "no overlay");
+}
+
+// The window shows the frame with the overlay's image blended over it at its place, texel for
+// texel, and nothing else changed: what a CPU blend of the same image gives.
+TEST_F(LiveMTKViewTest, TheOverlayIsCompositedOverTheFrameAsItsImageIs) {
+    show(320, 200);
+    mtk::TextOverlay o;
+    o.text = "10:08";
+    o.systemFont = true;
+    o.pointSize = 40;
+    o.color = mtk::OverlayColor{1, 0.9, 0.8, 0.9};
+    o.opacity = 0.8;
+    o.shadowColor = mtk::OverlayColor{0, 0, 0.1, 0.7};
+    o.shadowRadius = 6;
+    o.shadowOffsetX = 2;
+    o.shadowOffsetY = 3;
+    o.bandTop = 30;
+    o.bandHeightFraction = 0.25;
+    view->setTextOverlay(o);
+    const Pixels p = frame();
+    const auto made = mtk::live::OverlayRasteriser().rasterise(o, QSize(320, 200), 1.0);
+    ASSERT_FALSE(made.image.isNull());
+    ASSERT_EQ(p.width, 320u);
+    const QRect box(made.at, made.image.size());
+    int wrong = 0;
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            int want[3] = {51, 102, 153};
+            if (box.contains(static_cast<int>(x), static_cast<int>(y))) {
+                const QRgb t = made.image.pixel(static_cast<int>(x) - box.x(), static_cast<int>(y) - box.y());
+                const int keep = 255 - qAlpha(t);
+                want[0] = qRed(t) + (want[0] * keep + 127) / 255;
+                want[1] = qGreen(t) + (want[1] * keep + 127) / 255;
+                want[2] = qBlue(t) + (want[2] * keep + 127) / 255;
+            }
+            const std::uint8_t* px = p.at(x, y);
+            // One step for the blend's rounding.
+            if (std::abs(px[0] - want[0]) > 1 || std::abs(px[1] - want[1]) > 1 || std::abs(px[2] - want[2]) > 1) {
+                if (++wrong <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(px[0]) << " " << int(px[1])
+                                                << " " << int(px[2]) << ", not " << want[0] << " " << want[1] << " " << want[2];
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The scene's next frame is the scene's alone: the overlay's state does not leak into it.
+    view->setTextOverlay(std::nullopt);
+    const Pixels cleared = frame();
+    for (std::size_t y = 0; y < cleared.height; y += 5) {
+        for (std::size_t x = 0; x < cleared.width; x += 5) expectColour(cleared.at(x, y), 51, 102, 153, "no overlay");
+    }
 }
 
 // The rows of the frame holding text pixels (bright), or {-1, -1}.
@@ -326,6 +380,85 @@ TEST_F(LiveMTKViewTest, TheAppearHandlerRunsOnceTheWindowIsOnScreen) {
     // A new handler (a new hosting view) is run for the window already on screen.
     view->setAppearHandler([&] { appearances += 10; });
     EXPECT_TRUE(waitFor([&] { return appearances == 11; }, 5));
+}
+
+// A second client of the test's display: windows over the view, the properties a window manager
+// and a compositor would set, all on its own connection.
+class OtherClient {
+public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~OtherClient() { xcb_disconnect(c_); }
+    bool ok() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+    // A window over the whole screen, that no manager places.
+    xcb_window_t cover() {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const std::uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, screen_->width_in_pixels,
+                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        return w;
+    }
+    void map(xcb_window_t w) { xcb_map_window(c_, w); xcb_flush(c_); }
+    void unmap(xcb_window_t w) { xcb_unmap_window(c_, w); xcb_flush(c_); }
+    void setAtoms(xcb_window_t w, const char* property, xcb_atom_t type, const std::vector<std::uint32_t>& values) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(property), type, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+        xcb_flush(c_);
+    }
+    xcb_window_t root() const { return screen_->root; }
+    // Owns the screen's compositing-manager selection, as a compositor does.
+    void claimCompositing() {
+        const xcb_window_t owner = cover();
+        xcb_set_selection_owner(c_, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+};
+
+// Covered whole, the view asks for no frames; shown again, it draws at once and ticks on. Without
+// a compositor the server's visibility says so; under one, a fullscreen client over it does.
+TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgain) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    show();
+    ASSERT_TRUE(view->frameTimerActive());
+    const xcb_window_t cover = other.cover();
+    other.map(cover);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a window over all of it";
+    const int covered = scene.frames;
+    other.unmap(cover);
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > covered; }, 10))
+        << "no frame once nothing covers it";
+
+    // A compositor: every window reads as unobscured, and only a fullscreen client covers it (the
+    // server still says obscured here, as no compositor redirects the windows).
+    other.claimCompositing();
+    other.setAtoms(other.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {cover});
+    const std::vector<std::uint32_t> fullscreen{other.atom("_NET_WM_STATE_FULLSCREEN")};
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
+    other.map(cover);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a fullscreen window";
+    int before = scene.frames;
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, {});
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
+        << "a window no longer fullscreen is still taken as covering it";
+    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
+    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "fullscreen again, it is not followed";
+    before = scene.frames;
+    other.unmap(cover);
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
+        << "no frame once the fullscreen window is gone";
 }
 
 }  // namespace

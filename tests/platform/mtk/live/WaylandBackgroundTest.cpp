@@ -188,8 +188,8 @@ TEST_F(WaylandBackgroundTest, NothingIsShownBeforeTheScenesFirstFrame) {
 }
 
 // Frames follow the compositor's frame callbacks as well as the view's rate. sway calls back no
-// surface below a fullscreen window: there the drawing stops without stopping the event loop, and
-// it resumes when the callbacks do.
+// surface below a fullscreen window: there the drawing and the frame timer stop without stopping
+// the event loop, and both resume when the callbacks do.
 TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     if (!run("command -v foot")) GTEST_SKIP() << "foot is not installed";
     view->placeOnBackground("HEADLESS-1", 0, 0);
@@ -206,7 +206,7 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     waitFor([] { return false; }, 1.5);
     EXPECT_EQ(view->framesShown(), frames) << "no frames while the compositor calls none back";
     EXPECT_EQ(scene->frames, asked) << "and the scene is not asked to draw";
-    EXPECT_TRUE(view->frameTimerActive()) << "the view's timer runs on: nothing waits for the compositor";
+    EXPECT_FALSE(view->frameTimerActive()) << "the view's timer waits for the compositor's callback";
     run("swaymsg '[app_id=\"foot\"] kill'");
     ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
     EXPECT_TRUE(shownOn("HEADLESS-1")) << "the frames resume with the callbacks";

@@ -1,0 +1,42 @@
+// Whether anything of the live view's X11 window can be seen, followed on Qt's own connection to
+// the display, so that a view nobody can see asks for no frames.
+// - Without a compositor the server says it: VisibilityNotify on the view's own window (fully
+//   obscured or not), the event mask it needs added to what the window already selects.
+// - A compositor makes every window read as unobscured: while one owns the screen's _NET_WM_CM_S
+//   selection, a viewable client window in _NET_WM_STATE_FULLSCREEN (and not hidden) covering the
+//   whole of the view's window on the root covers it; the clients are read again whenever the
+//   stacking list or a client's state or mapping changes.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <functional>
+#include <memory>
+
+class QWindow;
+
+namespace mtk::live {
+
+class X11Visibility final : public QAbstractNativeEventFilter {
+public:
+    // Follows `window`; null where the application is not on X11. `onChange` runs when covered()
+    // changes, from the event loop.
+    static std::unique_ptr<X11Visibility> follow(QWindow& window, std::function<void()> onChange);
+    ~X11Visibility() override;
+
+    bool covered() const;
+    // Selects the events again, for a window the toolkit may have given a new event mask (at
+    // every exposure).
+    void reselect();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct State;
+    explicit X11Visibility(std::unique_ptr<State> state);
+    void recheck();
+    void scheduleRecheck();
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace mtk::live
