@@ -76,7 +76,7 @@ bool GlCompositor::composite(const GlTexture& texture, GLint x, GLint y, GLint f
         return false;
     }
     GlCore& c = core_;
-    c.settleResolve(texture.serial());
+    c.held.settle(texture.serial());
     const auto w = static_cast<GLint>(texture.width()), h = static_cast<GLint>(texture.height());
     const std::array<GLint, 4> box{x, framebufferHeight - y - h, w, h};
     c.update(c.state.drawFramebuffer, GLuint{0}, [] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0); });
