@@ -20,6 +20,7 @@
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtk/live/WaylandBackground.h"
 #include "tests/platform/mtk/live/LiveViewSupport.h"
 
 namespace {
@@ -80,6 +81,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return hasOutput("HEADLESS-2"); }, 5)) << "sway made no second output";
     }
     void TearDown() override {
+        mtk::live::WaylandBackground::setFaultsForTesting({});
         if (view) {
             view->setDelegate(nullptr);
             // The scene's queue goes while the device's context is current.
@@ -268,6 +270,44 @@ TEST_F(WaylandBackgroundTest, MovesToTheOutputItWasPlacedOnWhenThatOneComes) {
     EXPECT_EQ(view->drawableSize().width, 320);
     EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 0) << "and gone from the first";
     EXPECT_EQ(count(shot("HEADLESS-3"), SCENE), 320 * 240);
+}
+
+// A window surface the driver fails to make (out of memory, a lost device) is made again: the
+// wallpaper comes up late rather than never.
+TEST_F(WaylandBackgroundTest, ASurfaceTheDriverFailedToMakeIsMadeAgain) {
+    mtk::live::WaylandBackground::setFaultsForTesting({2, false});
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480);
+}
+
+// Without xdg-output the outputs are still found by name: wl_output (version 4) names them. (Their
+// positions are not known then: wlroots puts every output at 0,0 in wl_output's geometry.)
+TEST_F(WaylandBackgroundTest, WithoutXdgOutputTheOutputsAreFoundByTheNamesWlOutputGives) {
+    mtk::live::WaylandBackground::setFaultsForTesting({0, true});
+    std::string error;
+    auto background = mtk::live::WaylandBackground::connect(mtk::live::WaylandLayer::background, &error);
+    ASSERT_TRUE(background) << error;
+    const auto outputs = background->outputs();
+    ASSERT_GE(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, "HEADLESS-1");
+    EXPECT_EQ(outputs[1].name, "HEADLESS-2");
+    struct Case {
+        const char* name;
+        int width;
+    } cases[] = {{"HEADLESS-2", 480}, {"HEADLESS-1", 640}, {"HEADLESS-2", 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("placed on ") + c.name);
+        background->place(c.name, 5000, 5000);
+        EXPECT_TRUE(waitFor([&] { return background->outputName() == c.name && background->isMapped() &&
+                                          background->pixelWidth() == c.width; },
+                            10))
+            << "on '" << background->outputName() << "', mapped " << background->isMapped() << " at width "
+            << background->pixelWidth();
+    }
+    background->remove();
+    // The view's context is the current one again for the fixture's teardown.
+    view->makeCurrent();
 }
 
 }  // namespace
