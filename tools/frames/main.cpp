@@ -1,6 +1,7 @@
-// veltora_frames: renders the shown scene headless at 1920 x 1080, 30 frames per second of scene
-// time, and writes the frames as PNG files into a folder (until the desktop application exists,
-// this is what ./run.sh shows).
+// veltora_frames (./run.sh --frames): renders the shown scene headless, 30 frames per second of
+// scene time, and writes the frames as PNG files into a folder.
+// - The first frame's time is reached by running the scene from its start without drawing, as the
+//   camera flies on by its steps and not by the clock's reading.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
