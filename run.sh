@@ -6,8 +6,21 @@
 #   ./run.sh [--shot FILE] [--wait SECONDS] [--size WxH] [app arguments...]
 # (defaults: wallpaper.png, 6 seconds, 1920x1080). ./run.sh --frames [--out DIR] [--seconds S] ...
 # runs the headless frame job instead, which renders the scene into PNG frames without any window.
+# With a display, --shot, --wait and --size would go to the program, which refuses them: said here,
+# before anything is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+if [[ -n "${DISPLAY:-}" && "${1:-}" != "--frames" ]]; then
+  for arg in "$@"; do
+    case "$arg" in
+      --shot|--wait|--size|--shot=*|--wait=*|--size=*)
+        echo "run.sh: ${arg%%=*} applies only without a display; DISPLAY is set ($DISPLAY), so the wallpaper would" \
+          "run on it and refuse the option. For a screenshot on a virtual display of its own: DISPLAY= ./run.sh $*" >&2
+        exit 2 ;;
+    esac
+  done
+fi
 
 ./scripts/install-deps.sh run
 cmake --preset release >/dev/null

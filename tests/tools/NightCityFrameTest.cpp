@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,39 @@ TEST_F(NightCityFrame, TheVignetteDarkensTheCornersAndSparesTheMiddle) {
     EXPECT_LT(corners, openCorners * 0.75f);
     const int cx = kWidth / 2, cy = kHeight / 2;
     EXPECT_GT(meanLuma(framed, cx - w, cy - h, cx + w, cy + h), meanLuma(open, cx - w, cy - h, cx + w, cy + h) * 0.9f);
+}
+
+// The frame job's start time: the camera has flown on to where a wallpaper started that long ago
+// would show it, so that two starts far apart look at the city from different places.
+TEST_F(NightCityFrame, StartsFarApartShowTheCityFromDifferentPlaces) {
+    auto startAt = [](double ms, engine::Vec3& eye) {
+        std::string why;
+        auto run = frames::HeadlessSceneRun::create(kBundle, kWidth, kHeight, 7, &why);
+        EXPECT_TRUE(run) << why;
+        std::vector<std::uint8_t> rgba;
+        if (!run) return rgba;
+        run->runUpTo(ms);
+        run->renderAt(ms);
+        eye = run->scene().cameraAnimator()->positionInterpolator()->cameraPosition();
+        std::string error;
+        EXPECT_TRUE(run->readRgba(rgba, &error)) << error;
+        return rgba;
+    };
+    engine::Vec3 early;
+    const auto first = startAt(3000.0, early);
+    for (const double later : {45000.0, 600000.0}) {
+        SCOPED_TRACE(later);
+        engine::Vec3 eye;
+        const auto frame = startAt(later, eye);
+        ASSERT_EQ(frame.size(), first.size());
+        const float moved = std::hypot(eye.x() - early.x(), eye.y() - early.y(), eye.z() - early.z());
+        EXPECT_GT(moved, 100.0f) << "the camera stayed where it starts";
+        // More than the plane lights: a good part of the picture changes.
+        int changed = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) changed += std::abs(luma(frame, x, y) - luma(first, x, y)) > 0.05f ? 1 : 0;
+        EXPECT_GT(changed, kWidth * kHeight / 20);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and stars of more than one size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -336,6 +337,98 @@ TEST_F(NightCityPicture, StarsComeInSeveralSizesAndStayRound) {
         ++judged;
     }
     EXPECT_GT(judged, 0) << "no wide star to judge at 3840 x 2160";
+}
+
+// A square of 2 r + 1 pixels around every pixel of the mask, through running sums of rows and then
+// of columns.
+std::vector<bool> grown(const std::vector<bool>& mask, int width, int height, int r) {
+    auto pass = [&](const std::vector<int>& in, bool rows) {
+        std::vector<int> out(in.size());
+        const int lines = rows ? height : width, length = rows ? width : height;
+        for (int l = 0; l < lines; ++l) {
+            auto at = [&](int i) { return rows ? static_cast<std::size_t>(l) * width + i : static_cast<std::size_t>(i) * width + l; };
+            int sum = 0;
+            for (int i = 0; i < length + r; ++i) {
+                if (i < length) sum += in[at(i)];
+                if (i - 2 * r - 1 >= 0) sum -= in[at(i - 2 * r - 1)];
+                if (i - r >= 0 && i - r < length) out[at(i - r)] = sum;
+            }
+        }
+        return out;
+    };
+    const std::vector<int> cols = pass(pass(std::vector<int>(mask.begin(), mask.end()), true), false);
+    std::vector<bool> out(mask.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = cols[i] > 0;
+    return out;
+}
+
+TEST_F(NightCityPicture, RoofLampsAreSmallBeaconsInARedGlowOfTheirOwn) {
+    run_->scene().settings()->vignette = false;
+    // Red the bloom of the lamps' lights adds: 16 levels of 255 is a glow seen at a glance on the
+    // night sky; the flat boxes this replaces had 10 at most beside them.
+    constexpr int kGlow = 16;
+    long body = 0, glow = 0, glowOnLamps = 0;
+    for (int pair = 0; pair < 5; ++pair) {
+        ASSERT_TRUE(run_->startOnPair(pair));
+        const Frame all = render(3000);
+        tree_->redLights->enabled = false;
+        const Frame noLights = render(3000);
+        tree_->redLamps->enabled = false;
+        const Frame none = render(3000);
+        tree_->redLights->enabled = true;
+        tree_->redLamps->enabled = true;
+        const auto lamps = changedBy(noLights, none, 8);
+        // The glow within 40 pixels of a lamp: the bloom's lights sit on the lamps.
+        const auto nearLamps = grown(lamps, kWidth, kHeight, 40);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+                body += lamps[i] ? 1 : 0;
+                if (all.at(x, y)[0] - noLights.at(x, y)[0] < kGlow) continue;
+                ++glow;
+                glowOnLamps += nearLamps[i] ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(body, 0) << "no roof lamp in view";
+    // A lamp reads as a light when its glow is several times its own size.
+    EXPECT_GT(glow, 3 * body) << "lamp pixels " << body << ", glow pixels " << glow;
+    EXPECT_GT(glowOnLamps, glow * 9 / 10) << "the red glow is not where the lamps are";
+}
+
+TEST_F(NightCityPicture, NeonSignsKeepTheirColourUnderTheirBloom) {
+    // Sign pixels (the neon draws add 40 levels or more) that burn out: turned white, every channel
+    // near full scale where the wall behind was not already that bright; or any channel at full
+    // scale over a dark wall. A few where a tube crosses a lit window's bloom, not a burnt-out sign.
+    long sign = 0, burnt = 0, clipped = 0;
+    auto judge = [&](double ms) {
+        const Frame all = render(ms);
+        tree_->neon1->enabled = false;
+        tree_->neon2->enabled = false;
+        const Frame without = render(ms);
+        tree_->neon1->enabled = true;
+        tree_->neon2->enabled = true;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint8_t* a = all.at(x, y);
+                const std::uint8_t* b = without.at(x, y);
+                if (std::max({a[0] - b[0], a[1] - b[1], a[2] - b[2]}) < 40) continue;
+                ++sign;
+                if (std::max({b[0], b[1], b[2]}) < 200 && std::min({a[0], a[1], a[2]}) >= 235) ++burnt;
+                if (std::max({b[0], b[1], b[2]}) < 120 && std::max({a[0], a[1], a[2]}) >= 254) ++clipped;
+            }
+        }
+    };
+    // Where a tall yellow sign stands close to the camera.
+    run_->runUpTo(45000);
+    judge(45000);
+    for (int pair = 0; pair < 5; ++pair) {
+        ASSERT_TRUE(run_->startOnPair(pair));
+        judge(3000);
+    }
+    ASSERT_GT(sign, 2000) << "hardly any neon in view";
+    EXPECT_LT(burnt, sign / 100) << burnt << " of " << sign << " sign pixels burnt out to white";
+    EXPECT_LT(clipped, sign / 50) << clipped << " of " << sign << " sign pixels at full scale over a dark wall";
 }
 
 }  // namespace

@@ -120,22 +120,29 @@ City makeCity() {
             const Box& top = b.parts.back();
             if (b.top() > 200.0f) {
                 const float cx = (top.x0 + top.x1) * 0.5f, cy = (top.y0 + top.y1) * 0.5f;
-                city.lamps.push_back({cx, cy, b.top() + 6.0f});
+                city.lamps.push_back({cx, cy, b.top() + 6.0f, b.top()});
                 if (b.top() > 380.0f) {
-                    city.lamps.push_back({top.x0 + 2.5f, top.y0 + 2.5f, b.top() + 3.0f});
-                    city.lamps.push_back({top.x1 - 2.5f, top.y1 - 2.5f, b.top() + 3.0f});
+                    city.lamps.push_back({top.x0 + 2.5f, top.y0 + 2.5f, b.top() + 2.0f, b.top()});
+                    city.lamps.push_back({top.x1 - 2.5f, top.y1 - 2.5f, b.top() + 2.0f, b.top()});
                 }
             }
             // Neon on many walls of the lower part, on one or two sides.
             const int signCount = rng.chance(0.45f) ? (rng.chance(0.35f) ? 2 : 1) : 0;
+            Facing firstFacing = Facing::PosX;
             for (int k = 0; k < signCount; ++k) {
                 const Box& base = b.parts.front();
-                const Facing facing = static_cast<Facing>(rng.below(4));
+                Facing facing = static_cast<Facing>(rng.below(4));
+                // A second sign on the first one's wall would overlap it and add up to white: it goes
+                // to the opposite wall, which is as wide.
+                if (k == 1 && facing == firstFacing) facing = static_cast<Facing>(static_cast<int>(facing) ^ 1);
+                if (k == 0) firstFacing = facing;
                 const bool vertical = rng.chance(0.35f);
                 const float wallWidth = (facing == Facing::PosX || facing == Facing::NegX) ? base.y1 - base.y0
                                                                                            : base.x1 - base.x0;
-                const float sw = vertical ? rng.range(9, 14) : std::min(wallWidth * 0.9f, rng.range(34, 60));
+                float sw = vertical ? rng.range(9, 14) : std::min(wallWidth * 0.9f, rng.range(34, 60));
                 const float sh = vertical ? rng.range(38, 80) : sw * 0.5f;
+                // Upright signs four times as tall as wide, as their atlas cells are laid out.
+                if (vertical) sw = std::min(sh / 4.0f, wallWidth * 0.9f);
                 const float z = std::min(base.z1 - sh * 0.5f - 3.0f, rng.range(10, 90) + sh * 0.5f);
                 if (z - sh * 0.5f < 5.0f) continue;
                 float x = (base.x0 + base.x1) * 0.5f, y = (base.y0 + base.y1) * 0.5f;

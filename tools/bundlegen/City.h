@@ -40,11 +40,17 @@ struct NeonSign {
     int cell;            // atlas cell
 };
 
+// A warning lamp on a roof: its centre, on a post from the roof when it stands higher.
+struct RoofLamp {
+    float x, y, z;
+    float roof;
+};
+
 struct City {
     std::vector<Island> islands;
     std::vector<Building> buildings;
     std::vector<NeonSign> signs;
-    std::vector<std::vector<float>> lamps;  // rooftop lamp positions (x, y, z)
+    std::vector<RoofLamp> lamps;
 };
 
 // The eye segments of the camera pairs.

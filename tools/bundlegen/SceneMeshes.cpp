@@ -122,26 +122,66 @@ void writeDistantBuildings(const std::filesystem::path& dir) {
     m.write(dir, "buildings-distant");
 }
 
+// A lamp is a small round beacon (a double cone over an octagon) on a thin post: flat red under
+// the bloom's glow, whose lights sit on it. Half-float positions snap far lamps by up to 1.5 world
+// units, which only shows as a blunter beacon a few pixels across.
+constexpr float kLampRadius = 1.5f;
+constexpr int kLampSides = 8;
+
+// The triangle a b c as seen from outside a convex body around `inside`.
+void outwardTriangle(MeshWriter& m, const std::uint16_t (&i)[3], const V3 (&p)[3], V3 inside) {
+    const V3 n = cross(p[1] - p[0], p[2] - p[0]);
+    const V3 out = p[0] - inside;
+    if (n.x * out.x + n.y * out.y + n.z * out.z >= 0) m.triangle(i[0], i[1], i[2]);
+    else m.triangle(i[0], i[2], i[1]);
+}
+
 void writeRedLamps(const std::filesystem::path& dir, const City& city) {
     MeshWriter m(color16::stride);
-    for (const auto& lamp : city.lamps) {
-        const float s = 2.6f;
-        const Box b{lamp[0] - s, lamp[1] - s, lamp[0] + s, lamp[1] + s, lamp[2] - s, lamp[2] + s};
-        boxFaces(m, b, true, [&](V3 c, float, float, V3) {
-            const std::uint16_t i = m.beginVertex();
-            m.half3(color16::pos, c.x * kMesh, c.y * kMesh, c.z * kMesh);
-            return i;
-        });
+    auto vertex = [&](V3 c) {
+        const std::uint16_t i = m.beginVertex();
+        m.half3(color16::pos, c.x * kMesh, c.y * kMesh, c.z * kMesh);
+        return i;
+    };
+    for (const RoofLamp& lamp : city.lamps) {
+        const V3 centre{lamp.x, lamp.y, lamp.z};
+        const V3 apexes[2] = {centre + V3{0, 0, kLampRadius * 1.2f}, centre - V3{0, 0, kLampRadius}};
+        V3 rim[kLampSides];
+        for (int k = 0; k < kLampSides; ++k) {
+            const float a = 2 * kPi * (static_cast<float>(k) + 0.5f) / kLampSides;
+            rim[k] = centre + V3{std::cos(a) * kLampRadius, std::sin(a) * kLampRadius, 0};
+        }
+        for (const V3& apex : apexes) {
+            for (int k = 0; k < kLampSides; ++k) {
+                const V3 p[3] = {apex, rim[k], rim[(k + 1) % kLampSides]};
+                const std::uint16_t i[3] = {vertex(p[0]), vertex(p[1]), vertex(p[2])};
+                outwardTriangle(m, i, p, centre);
+            }
+        }
+        const float postBottom = lamp.roof, postTop = lamp.z - kLampRadius;
+        if (postTop - postBottom > 0.5f) {
+            const float r = 0.4f;
+            const Box post{lamp.x - r, lamp.y - r, lamp.x + r, lamp.y + r, postBottom, postTop};
+            boxFaces(m, post, false, [&](V3 c, float, float, V3) { return vertex(c); });
+        }
     }
     m.write(dir, "red-lamps");
 }
 
 void writeRedLights(const std::filesystem::path& dir, const City& city) {
+    // Three lights on each lamp, around its middle: from afar they fall on one spot of the bloom
+    // (the flare is dim enough that three stay red there), close up they spread its glow over the
+    // lamp and around it.
+    const V3 spread[3] = {{kLampRadius, 0, 0.4f * kLampRadius},
+                          {-0.5f * kLampRadius, 0.87f * kLampRadius, -0.2f * kLampRadius},
+                          {-0.5f * kLampRadius, -0.87f * kLampRadius, -0.2f * kLampRadius}};
     MeshWriter m(float3::stride);
-    for (const auto& lamp : city.lamps) {
-        const std::uint16_t i = m.beginVertex();
-        m.float3(float3::pos, lamp[0] * kMesh, lamp[1] * kMesh, (lamp[2] + 1.0f) * kMesh);
-        m.index(i);
+    for (const RoofLamp& lamp : city.lamps) {
+        for (const V3& d : spread) {
+            const std::uint16_t i = m.beginVertex();
+            m.float3(float3::pos, (lamp.x + d.x) * kMesh, (lamp.y + d.y) * kMesh, (lamp.z + d.z) * kMesh);
+            m.index(i);
+        }
     }
     m.write(dir, "red-lights");
 }

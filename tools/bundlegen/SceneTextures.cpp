@@ -174,7 +174,17 @@ Image distantTexture() {
     });
 }
 
-// Neon signs: glowing strokes in 4 x 8 cells of 128 x 64 texels.
+// Neon signs: glowing strokes in 4 x 8 cells of 128 x 64 texels. Cells 24 to 31 are the upright
+// signs', whose u runs up the sign: their strokes are laid out in the sign's own frame (64 across,
+// 256 down from the top, about square in world units) with the letters stacked upright.
+// - The tubes stay below 0.72 in every channel (whiter along their middle) and the glow layer at 0.35 at most: the picture adds the
+//   sign, the wall behind it and the bloom, and a sign that saturates turns white and loses its
+//   letters under the glow.
+// - The glow around a tube is narrow in the sign itself; the bloom makes the wide one.
+constexpr int kUprightCell = 24;
+constexpr float kUprightStretch = 2.0f;  // sign-frame units per texel along u
+constexpr float kTube = 0.58f, kTubeWhite = 0.04f, kHotWhite = 0.1f, kHalo = 0.2f, kGlowGain = 4.0f, kGlowCap = 0.35f;
+
 struct Stroke {
     float x0, y0, x1, y1;
 };
@@ -200,10 +210,17 @@ void addGlyph(std::vector<Stroke>& out, float x, float y, float w, float h, unsi
 
 std::vector<Stroke> signStrokes(int cell, Rng& rng) {
     std::vector<Stroke> s;
-    const int kind = cell < 24 ? cell % 4 : 1;
     static const unsigned letters[] = {0x77, 0x7C, 0x39, 0x5E, 0x79, 0x71, 0x3D, 0x76, 0x06, 0x1E,
                                        0x38, 0x54, 0x3F, 0x73, 0x50, 0x6D, 0x78, 0x3E, 0x6E, 0x5B};
-    switch (kind) {
+    if (cell >= kUprightCell) {  // letters stacked down the sign, in its own frame
+        const int n = 3 + rng.below(4);
+        const float slot = 232.0f / static_cast<float>(n);
+        const float h = std::min(slot * 0.72f, 52.0f), w = std::min(34.0f, h * 0.75f);
+        for (int i = 0; i < n; ++i)
+            addGlyph(s, 32 - w * 0.5f, 12 + static_cast<float>(i) * slot + (slot - h) * 0.5f, w, h, letters[rng.below(20)]);
+        return s;
+    }
+    switch (cell % 4) {
         case 0: {  // framed word
             s.push_back({10, 10, 118, 10});
             s.push_back({118, 10, 118, 54});
@@ -245,7 +262,7 @@ std::vector<Stroke> signStrokes(int cell, Rng& rng) {
 
 Image neonAtlas() {
     const Rgba colours[] = {{1.0f, 0.2f, 0.7f, 1}, {0.2f, 0.9f, 1.0f, 1}, {0.65f, 0.3f, 1.0f, 1}, {0.3f, 1.0f, 0.45f, 1},
-                            {1.0f, 0.55f, 0.15f, 1}, {1.0f, 0.15f, 0.22f, 1}, {0.3f, 0.5f, 1.0f, 1}, {1.0f, 0.9f, 0.3f, 1}};
+                            {1.0f, 0.55f, 0.15f, 1}, {1.0f, 0.15f, 0.22f, 1}, {0.3f, 0.5f, 1.0f, 1}, {1.0f, 0.85f, 0.2f, 1}};
     Rng rng(0x5EED0005);
     std::vector<std::vector<Stroke>> strokes;
     std::vector<Rgba> tint;
@@ -258,38 +275,42 @@ Image neonAtlas() {
         for (int x = 0; x < 512; ++x) {
             const int cell = (y / 64) * 4 + x / 128;
             const float px = static_cast<float>(x % 128) + 0.5f, py = static_cast<float>(y % 64) + 0.5f;
+            // The point in the frame its strokes are drawn in.
+            const bool upright = cell >= kUprightCell;
+            const float sx = upright ? py : px, sy = upright ? (128.0f - px) * kUprightStretch : py;
             float d = 1e9f;
-            for (const Stroke& s : strokes[static_cast<std::size_t>(cell)]) d = std::min(d, strokeDistance(px, py, s));
-            const float core = 1.0f - smooth(1.2f, 2.6f, d);
-            const float glow = std::exp(-d / 5.0f) * 0.7f;
+            for (const Stroke& s : strokes[static_cast<std::size_t>(cell)]) d = std::min(d, strokeDistance(sx, sy, s));
+            const float core = 1.0f - smooth(1.3f, 2.8f, d), hot = 1.0f - smooth(0.3f, 1.3f, d);
+            const float halo = std::exp(-d / 3.0f) * kHalo * (1.0f - core);
             const float edge = smooth(0, 5, std::min({px, py, 128 - px, 64 - py}));
             const Rgba c = tint[static_cast<std::size_t>(cell)];
-            const float w = core * 0.55f;
-            image.at(x, y) = {std::min(1.0f, (c.r * (1 - w) + w) * core + c.r * glow) * edge,
-                              std::min(1.0f, (c.g * (1 - w) + w) * core + c.g * glow) * edge,
-                              std::min(1.0f, (c.b * (1 - w) + w) * core + c.b * glow) * edge, 1};
+            auto channel = [&](float tint) { return ((tint * kTube + kTubeWhite) * core + kHotWhite * hot + tint * halo) * edge; };
+            image.at(x, y) = {channel(c.r), channel(c.g), channel(c.b), 1};
         }
     }
     return image;
 }
 
 Image neonGlow(const Image& atlas) {
-    // The atlas at 32 x 32, brighter: the bloom layer of the same signs.
+    // The atlas at 32 x 32, a little brighter and capped: the bloom layer of the same signs.
     Image small = atlas;
     while (small.width > 32) small = downsample(small);
     for (Rgba& p : small.pixels) {
-        p.r = std::min(1.0f, p.r * 4.0f);
-        p.g = std::min(1.0f, p.g * 4.0f);
-        p.b = std::min(1.0f, p.b * 4.0f);
+        p.r = std::min(kGlowCap, p.r * kGlowGain);
+        p.g = std::min(kGlowCap, p.g * kGlowGain);
+        p.b = std::min(kGlowCap, p.b * kGlowGain);
     }
     return small;
 }
 
-Image radialSprite(int size, float falloff) {
-    return paint(size, size, [falloff](float u, float v) {
+Image lampFlare(int size) {
+    // Nearly flat and dim: the lights of a lamp add up on one spot of the bloom from afar and must
+    // stay red there (their colour's green and blue saturate last), while each still lights its
+    // whole round sprite.
+    return paint(size, size, [](float u, float v) {
         const float dx = u - 0.5f, dy = v - 0.5f;
         const float r2 = (dx * dx + dy * dy) * 4.0f;
-        const float k = std::exp(-r2 * falloff) * (1.0f - smooth(0.7f, 1.0f, std::sqrt(r2)));
+        const float k = (0.48f + 0.17f * std::exp(-r2 * 3.0f)) * (1.0f - smooth(0.8f, 1.0f, std::sqrt(r2)));
         return Rgba{k, k, k, k};
     });
 }
@@ -345,7 +366,7 @@ void writeSceneTextures(const std::filesystem::path& sceneRoot, unsigned threads
     writeAstcMips(dir, "distant", distantTexture(), 8, fine);
     const Image atlas = neonAtlas();
     writeAstcMips(dir, "neon", atlas, 9, fine);
-    writeAstcMips(dir, "flare", radialSprite(8, 2.5f), 3, fine);
+    writeAstcMips(dir, "flare", lampFlare(8), 3, fine);
     writeAstc(dir, "dust", pointLight(64), fine);
     writeAstcMips(dir, "neon2", neonGlow(atlas), 5, fine);
 }

@@ -11,6 +11,11 @@
 #include "veltora/Cameras.h"
 
 namespace frames {
+namespace {
+
+constexpr double kStepMs = 1000.0 / 30.0;
+
+}  // namespace
 
 std::filesystem::path defaultBundleRoot() {
 #ifdef VELTORA_BUNDLE_DIR
@@ -72,6 +77,15 @@ bool HeadlessSceneRun::startOnPair(int pair) {
     rotated.insert(rotated.end(), pairs.begin(), pairs.begin() + pair);
     scene_->cameraAnimator()->setCameras(rotated, false);
     return true;
+}
+
+void HeadlessSceneRun::runUpTo(double milliseconds) {
+    scene_->updateViewportSize(width_, height_);
+    // From one step after 0: a time of 0 reads as no previous step to the camera.
+    for (int step = 1; step * kStepMs < milliseconds; ++step) {
+        scene_->setTime(step * kStepMs);
+        scene_->updateTimers(0);
+    }
 }
 
 void HeadlessSceneRun::renderAt(double milliseconds) {

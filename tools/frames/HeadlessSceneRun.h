@@ -41,6 +41,9 @@ public:
 
     // Starts the camera flight on another of the scene's pairs; false when there is no such pair.
     bool startOnPair(int pair);
+    // Runs the scene from its start up to the scene time at 30 steps a second without drawing, as
+    // a running wallpaper would have come there: the camera flies on by the steps, not the clock.
+    void runUpTo(double milliseconds);
     // Renders one frame at the scene time and leaves it presented.
     void renderAt(double milliseconds);
     // The presented frame as RGBA rows from the top.

@@ -1,6 +1,8 @@
-// veltora_frames: renders the shown scene headless at 1920 x 1080, 30 frames per second of scene
-// time, and writes the frames as PNG files into a folder (until the desktop application exists,
-// this is what ./run.sh shows).
+// veltora_frames (./run.sh --frames): renders the shown scene headless, 30 frames per second of
+// scene time, and writes the frames as PNG files into a folder.
+// - The first frame's time is reached by running the scene from its start without drawing, as the
+//   camera flies on by its steps and not by the clock's reading.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,25 @@
 
 namespace {
 
+constexpr double kDayMs = 24.0 * 3600.0 * 1000.0;
+
 void usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: veltora_frames [--out DIR] [--seconds S] [--start MS] [--size WxH] [--pair N] [--bundle DIR]\n"
-                 "  writes frame-0000.png ... into DIR (default: frames), 30 frames per second of scene time\n");
+                 "  writes frame-0000.png ... into DIR (default: frames), 30 frames per second of scene time\n"
+                 "  --seconds S  scene time to render (default 4)\n"
+                 "  --start MS   scene time of the first frame in milliseconds, the camera flown there from\n"
+                 "               the scene's start (default 3000)\n"
+                 "  --size WxH   frame size (default 1920x1080)\n"
+                 "  --pair N     start the camera flight on the scene's pair N (default its first)\n"
+                 "  --bundle DIR the generated bundle to read (default the build's)\n");
+}
+
+// The whole text as a number, else NaN (which every range check refuses).
+double number(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' ? value : std::nan("");
 }
 
 int refuse(const std::string& what) {
@@ -46,13 +63,14 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return refuse("option " + arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--out") out = value;
-        else if (arg == "--seconds") seconds = std::atof(value.c_str());
-        else if (arg == "--start") startMs = std::atof(value.c_str());
+        else if (arg == "--seconds") seconds = number(value);
+        else if (arg == "--start") startMs = number(value);
         else if (arg == "--bundle") bundle = value;
         else if (arg == "--pair") pair = std::atoi(value.c_str());
         else if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2) return refuse("--size wants WxH, not " + value);
     }
     if (!(seconds > 0 && seconds < 3600)) return refuse("--seconds must lie above 0 and below 3600");
+    if (!(startMs >= 0 && startMs <= kDayMs)) return refuse("--start must lie from 0 to 86400000 (a day)");
     if (width < 16 || height < 16 || width > 8192 || height > 8192) return refuse("--size must be 16x16 to 8192x8192");
 
     std::string error;
@@ -62,6 +80,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pair >= 0 && !run->startOnPair(pair)) return refuse("the scene has no camera pair " + std::to_string(pair));
+    run->runUpTo(startMs);
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {

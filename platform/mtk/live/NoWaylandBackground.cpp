@@ -30,5 +30,6 @@ std::vector<WaylandOutputInfo> WaylandBackground::outputs() const { return {}; }
 std::uint64_t WaylandBackground::framesCommitted() const { return 0; }
 void WaylandBackground::setChangeHandler(std::function<void()>) {}
 void WaylandBackground::setFrameCallbackHandler(std::function<void()>) {}
+void WaylandBackground::setFaultsForTesting(const WaylandBackgroundFaults&) {}
 
 }  // namespace mtk::live

@@ -30,6 +30,11 @@ namespace {
 
 const char* const LAYER_NAMESPACE = "wallpaper";
 
+// A failed EGL surface is made again after this long.
+constexpr int SURFACE_RETRY_MS = 500;
+
+WaylandBackgroundFaults faults;
+
 void setProblem(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
@@ -52,6 +57,8 @@ struct WaylandBackground::Impl {
         // wl_output's own position and mode, for compositors without xdg-output.
         int modeWidth = 0, modeHeight = 0;
         bool logicalKnown = false;
+        // Named by wl_output itself (version 4), which xdg-output's deprecated name does not override.
+        bool named = false;
     };
 
     wl_display* display = nullptr;
@@ -78,6 +85,12 @@ struct WaylandBackground::Impl {
     int wantedX = 0, wantedY = 0;
     int width = 0, height = 0;
     std::uint64_t commits = 0;
+    // The last configure, applied on the next turn of the loop: its serial (acked then) and size.
+    bool configurePending = false;
+    std::uint32_t configureSerial = 0;
+    std::uint32_t configureWidth = 0, configureHeight = 0;
+    bool retryPending = false;
+    bool failureSaid = false;
 
     QObject context;
     QSocketNotifier* notifier = nullptr;
@@ -98,7 +111,7 @@ struct WaylandBackground::Impl {
         } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
             self->globals.layerShell = static_cast<zwlr_layer_shell_v1*>(
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, std::min<std::uint32_t>(version, 4)));
-        } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !faults.withoutXdgOutput) {
             self->globals.xdgOutputs = static_cast<zxdg_output_manager_v1*>(
                 wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
             for (Output& o : self->outputs) self->watchLogical(o);
@@ -107,7 +120,7 @@ struct WaylandBackground::Impl {
             o.owner = self;
             o.global = name;
             o.output = static_cast<wl_output*>(
-                wl_registry_bind(registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 3)));
+                wl_registry_bind(registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 4)));
             wl_output_add_listener(o.output, &OUTPUT_LISTENER, &o);
             self->watchLogical(o);
         }
@@ -120,7 +133,7 @@ struct WaylandBackground::Impl {
             const bool wasOurs = self->on == &*it;
             if (wasOurs) self->destroySurface();
             if (it->xdg) zxdg_output_v1_destroy(it->xdg);
-            wl_output_release(it->output);
+            releaseOutput(it->output);
             self->outputs.erase(it);
             // The compositor may not close a surface whose output went: move it ourselves.
             if (wasOurs) self->replaceLater();
@@ -131,6 +144,12 @@ struct WaylandBackground::Impl {
     static constexpr wl_registry_listener REGISTRY_LISTENER = {global, globalRemove};
 
     // --- outputs
+    // wl_output's release request came with version 3.
+    static void releaseOutput(wl_output* output) {
+        if (wl_output_get_version(output) >= 3) wl_output_release(output);
+        else wl_output_destroy(output);
+    }
+
     void watchLogical(Output& o) {
         if (!globals.xdgOutputs || o.xdg) return;
         o.xdg = zxdg_output_manager_v1_get_xdg_output(globals.xdgOutputs, o.output);
@@ -165,7 +184,8 @@ struct WaylandBackground::Impl {
     }
     static void outputName(void* data, wl_output*, const char* name) {
         auto* o = static_cast<Output*>(data);
-        if (o->info.name.empty()) o->info.name = name;
+        o->info.name = name;
+        o->named = true;
     }
     static void outputDescription(void*, wl_output*, const char*) {}
     static constexpr wl_output_listener OUTPUT_LISTENER = {outputGeometry, outputMode,      outputDone,
@@ -184,7 +204,10 @@ struct WaylandBackground::Impl {
         o->info.height = h;
     }
     static void xdgDone(void* data, zxdg_output_v1*) { static_cast<Output*>(data)->owner->outputSettled(); }
-    static void xdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->info.name = name; }
+    static void xdgName(void* data, zxdg_output_v1*, const char* name) {
+        auto* o = static_cast<Output*>(data);
+        if (!o->named) o->info.name = name;
+    }
     static void xdgDescription(void*, zxdg_output_v1*, const char*) {}
     static constexpr zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {xdgPosition, xdgSize, xdgDone, xdgName,
                                                                     xdgDescription};
@@ -202,35 +225,75 @@ struct WaylandBackground::Impl {
     }
 
     // --- the layer surface
-    static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, std::uint32_t serial, std::uint32_t w,
+    // Inside libwayland's dispatch: only recorded, the surface follows on the next turn of the loop.
+    static void layerConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t w,
                                std::uint32_t h) {
         auto* self = static_cast<Impl*>(data);
-        zwlr_layer_surface_v1_ack_configure(layer, serial);
-        const int s = self->scale();
+        const bool scheduled = self->configurePending;
+        self->configurePending = true;
+        self->configureSerial = serial;
+        self->configureWidth = w;
+        self->configureHeight = h;
+        if (!scheduled) QTimer::singleShot(0, &self->context, [self] { self->applyConfigure(); });
+    }
+
+    void applyConfigure() {
+        if (!configurePending || !layer || broken) return;
+        configurePending = false;
+        zwlr_layer_surface_v1_ack_configure(layer, configureSerial);
         // A zero size leaves it to us: the output's.
+        int w = static_cast<int>(configureWidth), h = static_cast<int>(configureHeight);
         if (w == 0 || h == 0) {
-            w = static_cast<std::uint32_t>(self->on ? self->on->info.width : 0);
-            h = static_cast<std::uint32_t>(self->on ? self->on->info.height : 0);
+            w = on ? on->info.width : 0;
+            h = on ? on->info.height : 0;
         }
-        if (w == 0 || h == 0) return;
-        self->width = static_cast<int>(w);
-        self->height = static_cast<int>(h);
-        if (!self->eglWindow) {
-            self->eglWindow = wl_egl_window_create(self->surface, self->width * s, self->height * s);
-            self->eglSurface = eglCreatePlatformWindowSurfaceEXT(self->eglDisplay, self->eglConfig, self->eglWindow, nullptr);
-            if (self->eglSurface == EGL_NO_SURFACE) {
-                std::fprintf(stderr, "mtk: cannot make an EGL surface on the Wayland background (error %d)\n",
-                             eglGetError());
-                return;
-            }
-            if (eglMakeCurrent(self->eglDisplay, self->eglSurface, self->eglSurface, self->eglContext)) {
-                eglSwapInterval(self->eglDisplay, 0);
-            }
+        if (w <= 0 || h <= 0) return;
+        width = w;
+        height = h;
+        const int s = scale();
+        if (eglWindow) wl_egl_window_resize(eglWindow, width * s, height * s, 0, 0);
+        wl_surface_set_buffer_scale(surface, s);
+        makeEglSurface();
+        notifyLater();
+    }
+
+    // The EGL objects on the configured surface, true when made now; made again a little later when
+    // the driver fails.
+    bool makeEglSurface() {
+        if (eglSurface != EGL_NO_SURFACE || !surface || width <= 0 || height <= 0) return false;
+        const int s = scale();
+        if (!eglWindow) eglWindow = wl_egl_window_create(surface, width * s, height * s);
+        EGLint failure = EGL_SUCCESS;
+        if (faults.failingSurfaces > 0) {
+            --faults.failingSurfaces;
+            failure = EGL_BAD_ALLOC;
+        } else if (eglWindow) {
+            eglSurface = eglCreatePlatformWindowSurfaceEXT(eglDisplay, eglConfig, eglWindow, nullptr);
+            if (eglSurface == EGL_NO_SURFACE) failure = eglGetError();
         } else {
-            wl_egl_window_resize(self->eglWindow, self->width * s, self->height * s, 0, 0);
+            failure = EGL_BAD_NATIVE_WINDOW;
         }
-        wl_surface_set_buffer_scale(self->surface, s);
-        self->notifyLater();
+        if (eglSurface == EGL_NO_SURFACE) {
+            if (!failureSaid) {
+                std::fprintf(stderr, "mtk: cannot make an EGL surface on the Wayland background (error %d); trying again\n",
+                             failure);
+            }
+            failureSaid = true;
+            if (eglWindow) wl_egl_window_destroy(eglWindow);
+            eglWindow = nullptr;
+            if (!retryPending) {
+                retryPending = true;
+                QTimer::singleShot(SURFACE_RETRY_MS, &context, [this] {
+                    retryPending = false;
+                    if (!broken && makeEglSurface()) notify();
+                });
+            }
+            return false;
+        }
+        if (failureSaid) std::fprintf(stderr, "mtk: the EGL surface on the Wayland background is made now\n");
+        failureSaid = false;
+        if (eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) eglSwapInterval(eglDisplay, 0);
+        return true;
     }
 
     static void layerClosed(void* data, zwlr_layer_surface_v1*) {
@@ -291,6 +354,7 @@ struct WaylandBackground::Impl {
         surface = nullptr;
         on = nullptr;
         width = height = 0;
+        configurePending = false;
         if (had && display) wl_display_flush(display);
         if (had) notifyLater();
     }
@@ -439,7 +503,7 @@ WaylandBackground::~WaylandBackground() {
     }
     for (Impl::Output& o : d.outputs) {
         if (o.xdg) zxdg_output_v1_destroy(o.xdg);
-        wl_output_release(o.output);
+        Impl::releaseOutput(o.output);
     }
     if (d.globals.xdgOutputs) zxdg_output_manager_v1_destroy(d.globals.xdgOutputs);
     if (d.globals.layerShell) zwlr_layer_shell_v1_destroy(d.globals.layerShell);
@@ -504,5 +568,7 @@ void WaylandBackground::setFrameCallbackHandler(std::function<void()> handler) {
     impl_->frameCalledBack = std::move(handler);
 }
 bool WaylandBackground::awaitingFrameCallback() const { return impl_->frameCallback != nullptr; }
+
+void WaylandBackground::setFaultsForTesting(const WaylandBackgroundFaults& f) { faults = f; }
 
 }  // namespace mtk::live

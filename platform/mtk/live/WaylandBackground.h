@@ -1,15 +1,21 @@
 // The wallpaper as a surface on a Wayland compositor's background layer (the wlr layer-shell
 // protocol), with an EGL context to draw on it. Qt-free header; needs a QCoreApplication.
 //
-// Decisions: the surface has a wl_display connection of its own, whatever Qt's platform is (xcb
-// under XWayland or Wayland), dispatched from the Qt event loop through a socket notifier and
-// before the loop blocks. The EGL context lives as long as the connection, so the GPU device and
-// the scene's objects on it survive the surface: leaving the screen destroys the surface (nothing
-// stays mapped), a new output re-creates it. An output is found by its name (xdg-output), else by
-// the logical rectangle holding the wanted point, else the first one. Buffers swap without
-// blocking on the compositor's frame callbacks, so a covered surface never blocks the event loop;
-// each swap asks for one, and the view draws no new frame while it is outstanding, so a
-// compositor that stops calling back a hidden surface stops the drawing.
+// Decisions:
+// - The surface has a wl_display connection of its own, whatever Qt's platform is (xcb under
+//   XWayland or Wayland), dispatched from the Qt event loop through a socket notifier and before
+//   the loop blocks.
+// - The EGL context lives as long as the connection, so the GPU device and the scene's objects on
+//   it survive the surface: leaving the screen destroys the surface (nothing stays mapped), a new
+//   output re-creates it.
+// - A configure is only recorded where it arrives (inside libwayland's dispatch); it is acked and
+//   the EGL window surface made on the next turn of the loop, and a surface the driver failed to
+//   make is tried again every half second, so one failure does not leave the wallpaper unmapped.
+// - An output is found by its name (wl_output version 4, else xdg-output's), else by the logical
+//   rectangle holding the wanted point, else the first one.
+// - Buffers swap without blocking on the compositor's frame callbacks, so a covered surface never
+//   blocks the event loop; each swap asks for one, and the view draws no new frame while it is
+//   outstanding, so a compositor that stops calling back a hidden surface stops the drawing.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +35,12 @@ enum class WaylandLayer { background, bottom };
 
 // Asks the compositor that WAYLAND_DISPLAY names, on a short connection of its own.
 WaylandBackgroundSupport probeWaylandBackground();
+
+// Faults a test asks for, in what connections do from then on.
+struct WaylandBackgroundFaults {
+    int failingSurfaces = 0;        // EGL window surfaces that fail to be made, as short of memory
+    bool withoutXdgOutput = false;  // the compositor's xdg-output left unbound
+};
 
 struct WaylandOutputInfo {
     std::string name;
@@ -74,6 +86,8 @@ public:
     // Called on the GUI thread, inside the connection's dispatch, when the compositor calls back a
     // frame: draw nothing there.
     void setFrameCallbackHandler(std::function<void()> handler);
+
+    static void setFaultsForTesting(const WaylandBackgroundFaults& faults);
 
     struct Impl;
 

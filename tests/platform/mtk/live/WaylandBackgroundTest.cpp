@@ -4,11 +4,16 @@
 // window hands itself to the background instead of becoming a toolkit window. Pixels are checked
 // in screenshots of each output (grim); the compositor's own background is grey (63, 63, 63).
 // Before the scene's first frame nothing is shown, and frames follow the frame callbacks.
+// - "No frames" is counted over frame periods the event loop ran through, not over a time a loaded
+//   machine may spend elsewhere; a screenshot is awaited until it shows what is checked.
+// - Each test sets up the outputs and clients it needs, and a client it starts ends with the test.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/mtk/live/LiveMTKView.h"
+#include "platform/mtk/live/WaylandBackground.h"
 #include "tests/platform/mtk/live/LiveViewSupport.h"
 
 namespace {
@@ -61,6 +67,39 @@ bool hasOutput(const std::string& name) {
     return false;
 }
 
+// Within `seconds` the output's screenshot has `n` pixels of `colour` (the compositor may show a
+// commit a little late); otherwise what the last one had.
+::testing::AssertionResult shows(const std::string& output, QRgb colour, int n, double seconds = 10) {
+    int seen = -1;
+    if (waitFor([&] { return (seen = count(shot(output), colour)) == n; }, seconds)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << output << " shows " << seen << " pixels of #" << std::hex << (colour & 0xFFFFFF)
+                                         << std::dec << ", not " << n;
+}
+
+// A client of the compositor the test starts: it ends, and is waited for, however the test ends.
+class Client {
+public:
+    explicit Client(const QStringList& command) {
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(command.first(), command.mid(1));
+    }
+    ~Client() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    bool started() { return process_.waitForStarted(20000); }
+
+private:
+    QProcess process_;
+};
+
 class WaylandBackgroundTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,6 +119,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return hasOutput("HEADLESS-2"); }, 5)) << "sway made no second output";
     }
     void TearDown() override {
+        mtk::live::WaylandBackground::setFaultsForTesting({});
         if (view) {
             view->setDelegate(nullptr);
             // The scene's queue goes while the device's context is current.
@@ -101,14 +141,24 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Half a second without a new frame comes within `seconds`: frames on their way have landed,
-    // and a configure the compositor sent late has had its repaint (which a paused view makes).
+    // The event loop has run through `periods` of the view's frame interval, each one a tick a
+    // running view would have drawn a frame on (a loaded machine stretches them; none is skipped).
+    bool framePeriodsPass(int periods, double seconds = 30) {
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        int ticks = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(static_cast<int>(view->frameInterval() * 1000));
+        return waitFor([&] { return ticks >= periods; }, seconds);
+    }
+
+    // Fifteen frame periods without a new frame come within `seconds`: frames on their way have
+    // landed, and a configure the compositor sent late has had its repaint (which a paused view makes).
     bool framesSettle(double seconds) {
         return waitFor(
             [&] {
                 const std::uint64_t before = view->framesShown();
-                waitFor([] { return false; }, 0.5);
-                return view->framesShown() == before;
+                return framePeriodsPass(15, seconds) && view->framesShown() == before;
             },
             seconds);
     }
@@ -136,11 +186,11 @@ TEST_F(WaylandBackgroundTest, CoversExactlyTheOutputItIsPlacedOnAndNoOther) {
         EXPECT_EQ(view->drawableSize().width, c.width);
         EXPECT_EQ(view->drawableSize().height, c.height);
         const std::string other = std::string(c.expected) == "HEADLESS-1" ? "HEADLESS-2" : "HEADLESS-1";
-        const QImage mine = shot(c.expected), theirs = shot(other);
+        const QImage mine = shot(c.expected);
         ASSERT_FALSE(mine.isNull());
         EXPECT_EQ(mine.size(), QSize(c.width, c.height));
-        EXPECT_EQ(count(mine, SCENE), c.width * c.height) << "every pixel of the output is the scene's";
-        EXPECT_EQ(count(theirs, SCENE), 0) << "nothing of it is left on " << other;
+        EXPECT_TRUE(shows(c.expected, SCENE, c.width * c.height)) << "every pixel of the output is the scene's";
+        EXPECT_TRUE(shows(other, SCENE, 0)) << "nothing of it is left on " << other;
     }
 }
 
@@ -151,11 +201,11 @@ TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
 
     view->setPaused(true);
     EXPECT_FALSE(view->frameTimerActive());
-    ASSERT_TRUE(framesSettle(10));
+    ASSERT_TRUE(framesSettle(20));
     std::uint64_t frames = view->framesShown();
-    waitFor([] { return false; }, 0.5);
+    ASSERT_TRUE(framePeriodsPass(15));
     EXPECT_EQ(view->framesShown(), frames) << "a paused view draws no frames";
-    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480) << "paused, the last frame stays";
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 640 * 480)) << "paused, the last frame stays";
 
     view->setPaused(false);
     EXPECT_TRUE(shownOn("HEADLESS-1"));
@@ -164,11 +214,10 @@ TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
     EXPECT_FALSE(view->frameTimerActive());
     EXPECT_EQ(view->backgroundOutput(), "");
     frames = view->framesShown();
-    waitFor([] { return false; }, 0.5);
+    ASSERT_TRUE(framePeriodsPass(15));
     EXPECT_EQ(view->framesShown(), frames) << "off screen, no frames";
-    const QImage image = shot("HEADLESS-1");
-    EXPECT_EQ(count(image, SCENE), 0) << "nothing stays mapped";
-    EXPECT_EQ(count(image, COMPOSITOR), 640 * 480);
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 0)) << "nothing stays mapped";
+    EXPECT_TRUE(shows("HEADLESS-1", COMPOSITOR, 640 * 480));
 
     view->placeOnBackground("HEADLESS-1", 0, 0);
     EXPECT_TRUE(shownOn("HEADLESS-1")) << "placed again, it comes back on the same context";
@@ -181,10 +230,10 @@ TEST_F(WaylandBackgroundTest, NothingIsShownBeforeTheScenesFirstFrame) {
     view->placeOnBackground("HEADLESS-1", 0, 0);
     ASSERT_TRUE(waitFor([&] { return scene->frames >= 5; }, 10)) << "the view never asked the scene for a frame";
     EXPECT_EQ(view->framesShown(), 0u) << "no frame went to the surface";
-    EXPECT_EQ(count(shot("HEADLESS-1"), COMPOSITOR), 640 * 480) << "the compositor's own background stays";
+    EXPECT_TRUE(shows("HEADLESS-1", COMPOSITOR, 640 * 480)) << "the compositor's own background stays";
     scene->presents = true;
     ASSERT_TRUE(shownOn("HEADLESS-1"));
-    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480);
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 640 * 480));
 }
 
 // Frames follow the compositor's frame callbacks as well as the view's rate. sway calls back no
@@ -195,7 +244,8 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     view->placeOnBackground("HEADLESS-1", 0, 0);
     ASSERT_TRUE(shownOn("HEADLESS-1"));
     const auto windows = [] { return std::system("swaymsg -t get_tree | grep -q '\"app_id\": \"foot\"'") == 0; };
-    std::system("foot sleep 60 >/dev/null 2>&1 &");
+    Client foot({"foot", "sleep", "60"});
+    ASSERT_TRUE(foot.started()) << "foot did not start";
     ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
     ASSERT_TRUE(run("swaymsg '[app_id=\"foot\"] fullscreen enable'"));
     // Frames go on until foot has drawn its fullscreen buffer (late on a loaded machine), and one
@@ -203,14 +253,14 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     ASSERT_TRUE(framesSettle(15)) << "the frames never stopped below the fullscreen window";
     const std::uint64_t frames = view->framesShown();
     const int asked = scene->frames;
-    waitFor([] { return false; }, 1.5);
+    ASSERT_TRUE(framePeriodsPass(45));
     EXPECT_EQ(view->framesShown(), frames) << "no frames while the compositor calls none back";
     EXPECT_EQ(scene->frames, asked) << "and the scene is not asked to draw";
     EXPECT_FALSE(view->frameTimerActive()) << "the view's timer waits for the compositor's callback";
     run("swaymsg '[app_id=\"foot\"] kill'");
     ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
     EXPECT_TRUE(shownOn("HEADLESS-1")) << "the frames resume with the callbacks";
-    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 640 * 480);
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 640 * 480));
 }
 
 // The appkit window of the desktop level goes to the installed host, placed on the screen its
@@ -239,9 +289,11 @@ TEST_F(WaylandBackgroundTest, DesktopWindowGoesToTheBackgroundOfItsScreen) {
             SCOPED_TRACE(screen->localizedName());
             window.setFrame(screen->frame(), true);
             window.makeKeyAndOrderFront();
+            // Told apart by their left edges too: outputs an earlier test added may share a size.
             QScreen* expected = nullptr;
             for (QScreen* s : QGuiApplication::screens()) {
-                if (s->geometry().width() == static_cast<int>(screen->frame().width()) &&
+                if (s->geometry().x() == static_cast<int>(screen->frame().minX()) &&
+                    s->geometry().width() == static_cast<int>(screen->frame().width()) &&
                     s->geometry().height() == static_cast<int>(screen->frame().height())) expected = s;
             }
             ASSERT_NE(expected, nullptr);
@@ -258,16 +310,60 @@ TEST_F(WaylandBackgroundTest, DesktopWindowGoesToTheBackgroundOfItsScreen) {
     appkit::installBackend(nullptr);
 }
 
-// sway 1.7 cannot take a headless output away (its commit fails), so only the coming is tried.
+// sway 1.7 cannot take a headless output away (its commit fails), so only the coming is tried,
+// with the next output sway makes (HEADLESS-3 at first, a later one in a repeated run), given the
+// size and a place of its own beforehand.
 TEST_F(WaylandBackgroundTest, MovesToTheOutputItWasPlacedOnWhenThatOneComes) {
-    if (hasOutput("HEADLESS-3")) GTEST_SKIP() << "HEADLESS-3 exists already (a repeated run)";
-    view->placeOnBackground("HEADLESS-3", 5000, 5000);
+    int n = 3;
+    while (hasOutput("HEADLESS-" + std::to_string(n))) ++n;
+    const std::string next = "HEADLESS-" + std::to_string(n);
+    SCOPED_TRACE(next);
+    ASSERT_TRUE(run("swaymsg output " + next + " resolution 320x240 position " + std::to_string(1120 + 320 * (n - 3)) + " 0"));
+    view->placeOnBackground(next, 5000, 5000);
     ASSERT_TRUE(shownOn("HEADLESS-1")) << "meanwhile on the first output";
-    run("swaymsg create_output");
-    ASSERT_TRUE(shownOn("HEADLESS-3"));
+    ASSERT_TRUE(run("swaymsg create_output"));
+    ASSERT_TRUE(shownOn(next));
     EXPECT_EQ(view->drawableSize().width, 320);
-    EXPECT_EQ(count(shot("HEADLESS-1"), SCENE), 0) << "and gone from the first";
-    EXPECT_EQ(count(shot("HEADLESS-3"), SCENE), 320 * 240);
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 0)) << "and gone from the first";
+    EXPECT_TRUE(shows(next, SCENE, 320 * 240));
+}
+
+// A window surface the driver fails to make (out of memory, a lost device) is made again: the
+// wallpaper comes up late rather than never.
+TEST_F(WaylandBackgroundTest, ASurfaceTheDriverFailedToMakeIsMadeAgain) {
+    mtk::live::WaylandBackground::setFaultsForTesting({2, false});
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    EXPECT_TRUE(shows("HEADLESS-1", SCENE, 640 * 480));
+}
+
+// Without xdg-output the outputs are still found by name: wl_output (version 4) names them. (Their
+// positions are not known then: wlroots puts every output at 0,0 in wl_output's geometry.)
+TEST_F(WaylandBackgroundTest, WithoutXdgOutputTheOutputsAreFoundByTheNamesWlOutputGives) {
+    mtk::live::WaylandBackground::setFaultsForTesting({0, true});
+    std::string error;
+    auto background = mtk::live::WaylandBackground::connect(mtk::live::WaylandLayer::background, &error);
+    ASSERT_TRUE(background) << error;
+    const auto outputs = background->outputs();
+    ASSERT_GE(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, "HEADLESS-1");
+    EXPECT_EQ(outputs[1].name, "HEADLESS-2");
+    struct Case {
+        const char* name;
+        int width;
+    } cases[] = {{"HEADLESS-2", 480}, {"HEADLESS-1", 640}, {"HEADLESS-2", 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("placed on ") + c.name);
+        background->place(c.name, 5000, 5000);
+        EXPECT_TRUE(waitFor([&] { return background->outputName() == c.name && background->isMapped() &&
+                                          background->pixelWidth() == c.width; },
+                            10))
+            << "on '" << background->outputName() << "', mapped " << background->isMapped() << " at width "
+            << background->pixelWidth();
+    }
+    background->remove();
+    // The view's context is the current one again for the fixture's teardown.
+    view->makeCurrent();
 }
 
 }  // namespace
