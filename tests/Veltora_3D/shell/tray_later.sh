@@ -33,21 +33,26 @@ start_tray() {
   tray_pid=$!
   x11_pids+=("$tray_pid")
 }
-# The item is in a tray: a viewable window of the wallpaper's that speaks XEmbed, inside another
-# window than the root.
+# The item is in the tray: a viewable window of the wallpaper's inside one of the tray's (Qt marks
+# every window of its own as an XEmbed client, so that alone tells nothing).
 item_in_tray() {
-  local id w parent
+  local id w tray
+  tray=$(for id in $(xdotool search --pid "$tray_pid" 2>/dev/null); do printf '0x%x\n' "$id"; done)
+  [ -n "$tray" ] || return 1
   for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
     w=$(printf '0x%x' "$id")
-    xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '= ' || continue
     [ "$(x11_map_state "$w")" == IsViewable ] || continue
-    parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
-    [ -n "$parent" ] && ! xwininfo -tree -id "$w" | grep -q 'Parent window id: .*(the root window)' && return 0
+    while [ -n "$w" ] && ! xwininfo -tree -id "$w" | grep -q 'Parent window id: .*(the root window)'; do
+      w=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
+      grep -Fxq "$w" <<<"$tray" && return 0
+    done
   done
   return 1
 }
+# Each look asks the server many times over: the wait is 10 s on the clock, however many looks.
 wait_item() {
-  for _ in $(seq 100); do item_in_tray && return 0; sleep 0.1; done
+  local until=$((SECONDS + 10))
+  while [ $SECONDS -le $until ]; do item_in_tray && return 0; sleep 0.1; done
   return 1
 }
 
