@@ -105,7 +105,7 @@ seen_from_workspace_1() {
 echo "--- the main monitor, on all workspaces (the defaults)"
 # The screen's corner from before the start until the scene shows there: never a black buffer first.
 xsetroot -solid '#305070'
-"$probe" --watch-corner 60 >"$x11_work/corner" &
+"$probe" --watch-corner 240 >"$x11_work/corner" &
 watcher=$!
 for _ in $(seq 100); do [ -s "$x11_work/corner" ] && break; sleep 0.1; done
 start_app
