@@ -58,7 +58,8 @@ test_packages=(
   clang-15 libfuzzer-15-dev llvm-15
   # the install test: desktop-file-validate checks the installed launcher, dex starts it
   desktop-file-utils dex
-  # the status item's image in a tray host: a system tray under Xvfb
+  # the status item in a tray host (its image, and a tray that starts after the wallpaper): a
+  # system tray under Xvfb
   trayer
 )
 

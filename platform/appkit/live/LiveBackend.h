@@ -1,12 +1,7 @@
 // The Qt 6 backend: QScreen for screens (primary first, the origin at the first screen's
-// bottom-left corner, changes coalesced into one notification), top-level QWidgets for windows
-// (the desktop level as an X11 desktop-type window below the others, kept off the taskbar and
-// pager, its whole state written before every map and asked of the manager after it and again
-// when a new manager takes the screen; sticky on all workspaces when it joins all Spaces, else on
-// the current one; under a manager that keeps no desktop window below, a window it does not
-// manage, kept at the bottom: see DesktopStacking.h), QSystemTrayIcon with a QMenu
-// rebuilt each time it opens for the status item. Needs a QApplication; no Qt type appears in
-// this header.
+// bottom-left corner, changes coalesced into one notification), top-level QWidgets for windows,
+// the desktop level's X11 rules in X11DesktopWindow.h, the status item in LiveStatusItem.h.
+// Needs a QApplication; no Qt type appears in this header.
 #pragma once
 
 #include <memory>

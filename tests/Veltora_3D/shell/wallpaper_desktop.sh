@@ -3,7 +3,7 @@
 # of several monitors (Xorg's dummy driver; a single Xvfb screen where that is missing): the
 # window covers exactly its monitor on stacked, side-by-side and offset layouts changed while it
 # runs, carries its whole state list after a lock and unlock, stays below an ordinary window, a
-# click on it reaches nothing of ours (openbox), and after a restart with showOnAllSpaces off it
+# right click on it opens openbox's root menu, and after a restart with showOnAllSpaces off it
 # stays on the current workspace only (jwm, since openbox keeps every desktop-type window on all
 # workspaces), and nothing black comes on screen before its first scene frame. Lock and unlock come
 # over a private session bus. Exits 77 (skipped) without openbox, its tools or an X server.
@@ -16,7 +16,7 @@ here=$(dirname "$0")
 # shellcheck source=../../platform/appkit/x11_session.sh
 . "$here/../../platform/appkit/x11_session.sh"
 . "$here/screen_saver.sh"
-for tool in openbox wmctrl xprop xwininfo xrandr xsetroot dbus-daemon python3; do
+for tool in openbox wmctrl xprop xwininfo xrandr xsetroot xdotool dbus-daemon python3; do
   command -v "$tool" >/dev/null || x11_skip "$tool is not installed"
 done
 
@@ -38,20 +38,9 @@ BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
 STICKY=$BASE
 xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY && STICKY="$BASE _NET_WM_STATE_STICKY"
 
-# layout NAME: the primary monitor DUMMY0 and the other, DUMMY1, placed as named.
-layout() {
-  case $1 in
-    one) xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --primary --output DUMMY1 --off ;;
-    stacked) xrandr --output DUMMY1 --mode 1920x1080 --pos 0x0 --output DUMMY0 --mode 1920x1080 --pos 0x1080 --primary ;;
-    side) xrandr --output DUMMY1 --mode 1920x1200 --pos 0x0 --output DUMMY0 --mode 1920x1080 --pos 1920x0 --primary ;;
-    offset) xrandr --output DUMMY0 --mode 1280x1024 --pos 0x200 --primary --output DUMMY1 --mode 1920x1080 --pos 1280x0 ;;
-  esac
-}
+layout() { x11_layout "$@"; }
 if [ $monitors -eq 2 ]; then
-  for mode in 1920x1080 1920x1200 1280x1024; do
-    xrandr --addmode DUMMY0 "$mode" 2>/dev/null
-    xrandr --addmode DUMMY1 "$mode" 2>/dev/null
-  done
+  x11_add_modes
   layout one
 fi
 
@@ -116,7 +105,7 @@ seen_from_workspace_1() {
 echo "--- the main monitor, on all workspaces (the defaults)"
 # The screen's corner from before the start until the scene shows there: never a black buffer first.
 xsetroot -solid '#305070'
-"$probe" --watch-corner 60 >"$x11_work/corner" &
+"$probe" --watch-corner 240 >"$x11_work/corner" &
 watcher=$!
 for _ in $(seq 100); do [ -s "$x11_work/corner" ] && break; sleep 0.1; done
 start_app
@@ -151,12 +140,29 @@ if command -v xterm >/dev/null; then
   above=$(grep -n -i "^$(printf '0x%x' "$ordinary")$" <<<"$stacking" | cut -d: -f1)
   x11_check "an ordinary window stacks above it" yes "$([ -n "$below" ] && [ -n "$above" ] && [ "$below" -lt "$above" ] && echo yes || echo no)"
   # The deepest window under the pointer takes the click: inside the ordinary window it is that
-  # window's own; on the wallpaper none of ours (the window and everything in it).
-  ours=$( (echo "$window"; xwininfo -id "$window" -tree | sed -n '/children/,$p' | grep -o '0x[0-9a-f]*') | sort -u)
+  # window's own.
   hits=$("$probe" --pointer-at $((wx + 60)) $((wy + 60)))
   x11_check "a click on the ordinary window reaches it" yes "$(grep -qi "$(printf '0x%x' "$ordinary")" <<<"$hits" && echo yes || echo no)"
-  hits=$("$probe" --pointer-at $((wx + ww - 50)) $((wy + wh - 50)))
-  x11_check "a click on the wallpaper reaches nothing of ours" "" "$(grep -Fxi -f <(echo "$ours") <<<"$hits")"
+  # On the wallpaper a right click reaches the manager as one on the root does: a window of
+  # openbox's own (its id has the manager's client bits) comes on screen, its root menu.
+  viewable_children() {
+    for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do
+      xwininfo -id "$w" | grep -q IsViewable && echo "$w"
+    done | sort
+  }
+  manager_base=$(( $(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*# //p') & ~0x1fffff ))
+  viewable_children >"$x11_work/before"
+  xdotool mousemove $((wx + ww - 50)) $((wy + wh - 50)) click 3
+  menu=no
+  for _ in $(seq 100); do
+    for w in $(viewable_children | comm -13 "$x11_work/before" -); do
+      [ $((w & ~0x1fffff)) -eq $manager_base ] && menu=yes
+    done
+    [ $menu == yes ] && break
+    sleep 0.1
+  done
+  x11_check "a right click on the wallpaper opens openbox's root menu" yes $menu
+  xdotool key Escape
   [ -n "$shot" ] && command -v import >/dev/null && import -window root "$shot" 2>/dev/null
   kill "${x11_pids[-1]}" 2>/dev/null
 fi

@@ -116,6 +116,24 @@ TEST(DesktopPlacement, FromWhatTheManagerSupports) {
     for (const Case& c : cases) EXPECT_EQ(live::desktopPlacementFor(c.manager), c.wanted) << c.what;
 }
 
+// The names the managers measured here give themselves, and whether their frame around a
+// desktop window takes the pointer (the window then forwards it to the root).
+TEST(DesktopPlacement, WhereTheFrameTakesThePointer) {
+    const std::vector<std::string> stacking = {"_NET_WM_STATE", "_NET_WM_STATE_BELOW", "_NET_WM_WINDOW_TYPE_DESKTOP"};
+    struct Case {
+        live::WindowManagerInfo manager;
+        bool takes;
+    };
+    const Case cases[] = {
+        {{true, "Openbox", stacking}, true},  {{true, "Fluxbox", stacking}, true},
+        {{true, "IceWM 3.3.1 (Linux 6.1.0/x86_64)", stacking}, true}, {{true, "Xfwm4", stacking}, true},
+        {{true, "JWM", stacking}, false},     {{true, "Mutter (Muffin)", stacking}, false},
+        {{true, "KWin", stacking}, false},    {{true, "i3", {"_NET_WM_STATE"}}, false},
+        {{false, "", {}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(live::frameTakesPointer(c.manager), c.takes) << c.manager.name;
+}
+
 TEST_F(LiveAppKit, ScreensFromQtWithBottomLeftOrigin) {
     auto screens = Screen::screens();
     ASSERT_FALSE(screens.empty());

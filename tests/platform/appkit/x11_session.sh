@@ -95,6 +95,52 @@ EOF
   xrandr >/dev/null 2>&1 || return 1
 }
 
+# x11_layout NAME: on the dummy driver's server, the primary monitor DUMMY0 and the other, DUMMY1,
+# placed as named; x11_add_modes first gives both the modes the layouts use.
+x11_add_modes() {
+  local mode
+  for mode in 1920x1080 1920x1200 1280x1024; do
+    xrandr --addmode DUMMY0 "$mode" 2>/dev/null
+    xrandr --addmode DUMMY1 "$mode" 2>/dev/null
+  done
+}
+x11_layout() {
+  case $1 in
+    one) xrandr --output DUMMY0 --mode 1920x1080 --pos 0x0 --primary --output DUMMY1 --off ;;
+    stacked) xrandr --output DUMMY1 --mode 1920x1080 --pos 0x0 --output DUMMY0 --mode 1920x1080 --pos 0x1080 --primary ;;
+    side) xrandr --output DUMMY1 --mode 1920x1200 --pos 0x0 --output DUMMY0 --mode 1920x1080 --pos 1920x0 --primary ;;
+    offset) xrandr --output DUMMY0 --mode 1280x1024 --pos 0x200 --primary --output DUMMY1 --mode 1920x1080 --pos 1280x0 ;;
+  esac
+}
+
+# x11_start_wallpaper APP [VARIABLE=VALUE...]: starts the wallpaper, its output in $x11_work/out and
+# err, and waits (at most 90 s) for its desktop window to be viewable; sets app_pid and window.
+# False, with its standard error shown, when none comes.
+x11_start_wallpaper() {
+  local app=$1 id
+  shift
+  env "$@" "$app" >"$x11_work/out" 2>"$x11_work/err" &
+  app_pid=$!
+  window=""
+  for _ in $(seq 900); do
+    for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
+      xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DESKTOP && window=$(printf '0x%x' "$id")
+    done
+    [ -n "$window" ] && [ "$(x11_map_state "$window")" == IsViewable ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: no desktop window appeared"; cat "$x11_work/err"
+  x11_fail=1
+  return 1
+}
+# Ends the wallpaper x11_start_wallpaper started; a failure when SIGTERM leaves it running 20 s.
+x11_stop_wallpaper() {
+  [ -n "${app_pid:-}" ] || return 0
+  x11_end "$app_pid" 20 || { echo "FAIL: SIGTERM left the wallpaper running for 20 s"; x11_fail=1; }
+  app_pid=""
+}
+
 # A private session bus (lock and unlock come over it); sets DBUS_SESSION_BUS_ADDRESS.
 x11_start_session_bus() {
   dbus-daemon --session --nofork --nopidfile --print-address=1 >"$x11_work/bus" 2>"$x11_work/bus.err" &

@@ -1,0 +1,71 @@
+// The few xcb requests the X11 desktop window and the status item make, on the Qt application's
+// connection.
+// - Atoms are interned once per connection, all of them in one batch: every request is sent
+//   before any reply is read, so the table costs one round trip, not one per name.
+// - A window's place and states are read the same way: one round trip for all of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace appkit::live {
+
+enum class Atom : std::size_t {
+    MANAGER,
+    WM_S0,
+    NET_SYSTEM_TRAY_S0,
+    NET_SUPPORTED,
+    NET_SUPPORTING_WM_CHECK,
+    NET_WM_NAME,
+    NET_CURRENT_DESKTOP,
+    NET_WM_DESKTOP,
+    NET_WM_STATE,
+    NET_WM_STATE_BELOW,
+    NET_WM_STATE_SKIP_TASKBAR,
+    NET_WM_STATE_SKIP_PAGER,
+    NET_WM_STATE_STICKY,
+    NET_WM_STATE_DEMANDS_ATTENTION,
+    NET_WM_WINDOW_TYPE,
+    NET_WM_WINDOW_TYPE_DESKTOP,
+    KDE_WM_CHANGE_STATE,
+    NET_MOVERESIZE_WINDOW,
+    NET_WM_MOVERESIZE,
+    NET_RESTACK_WINDOW,
+    NET_REQUEST_FRAME_EXTENTS,
+    NET_CLOSE_WINDOW,
+    count
+};
+
+// The atom of `name` on `c`, from the table interned at the connection's first use.
+xcb_atom_t atom(xcb_connection_t* c, Atom name);
+
+// The Qt application's xcb connection; null when Qt is not on xcb.
+xcb_connection_t* qtXcbConnection();
+// The root window of the connection's first screen.
+xcb_window_t firstRoot(xcb_connection_t* c);
+// The one 32-bit value of a window's property of `type` (a WINDOW, a CARDINAL); none without it.
+std::optional<std::uint32_t> valueOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The atoms of a window's ATOM-typed property (empty when it has none).
+std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
+// A client message about `window` to the manager, through the root.
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
+
+// Puts `window` at the bottom of the root's stack when another child is below it; false when it
+// already was.
+bool keepAtBottom(xcb_connection_t* c, xcb_window_t window);
+
+// What the server shows of a window: its place on the root in device pixels, whether it is
+// viewable, its _NET_WM_STATE and _NET_WM_DESKTOP.
+struct ShownWindow {
+    bool known = false;  // false: the window is gone
+    bool viewable = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<xcb_atom_t> states;
+    std::optional<std::uint32_t> desktop;
+};
+ShownWindow readShownWindow(xcb_connection_t* c, xcb_window_t window);
+
+}  // namespace appkit::live
