@@ -52,6 +52,7 @@
 #include "platform/mtl/Device.h"
 #include "platform/system/process/ProcessEnd.h"
 #include "platform/system/process/SingleInstance.h"
+#include "platform/system/process/UserLine.h"
 #include "platform/system/System.h"
 #include "platform/system/live/LiveSystem.h"
 
@@ -74,7 +75,7 @@ const char* const PROGRAM = "veltora-wallpaper";
     std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
     text.pop_back();
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+    sys::sayLine(text);
 }
 
 // A window's content made of a widget, created when the window first asks for it.
@@ -363,8 +364,8 @@ int main(int argc, char** argv) {
         static bool told = false;
         if (!told && view->device() && view->device()->isSoftwareRenderer()) {
             told = true;
-            std::fprintf(stderr, "The OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU and costs much CPU time\n",
-                         view->device()->name().c_str());
+            say("the OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU and costs much CPU time",
+                view->device()->name().c_str());
         }
         return view;
     });

@@ -1,4 +1,5 @@
 #include "platform/mtk/MTKView.h"
+#include "platform/system/process/UserLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +200,7 @@ void MTKView::endFrame() {
 void MTKView::reportError(std::string message) {
     // A failure that repeats every frame is printed once.
     if (message == lastError_) return;
-    std::fprintf(stderr, "mtk: %s\n", message.c_str());
+    sys::sayLine(message);
     lastError_ = std::move(message);
 }
 

@@ -1,5 +1,6 @@
 // The device's checks of every descriptor before a backend sees it, and the device factories.
 #include "platform/mtl/Device.h"
+#include "platform/system/process/UserLine.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +18,7 @@ void setError(std::string* error, const std::string& message) {
     if (error != nullptr) {
         *error = message;
     } else {
-        std::fprintf(stderr, "mtl: %s\n", message.c_str());
+        sys::sayLine(message);
     }
 }
 
@@ -146,9 +147,9 @@ void Device::reportMisuse(const std::string& message) {
     constexpr std::uint64_t LIMIT = 20;
     ++misuseReports_;
     if (misuseReports_ <= LIMIT) {
-        std::fprintf(stderr, "mtl: %s\n", message.c_str());
+        sys::sayLine(message);
     } else if (misuseReports_ == LIMIT + 1) {
-        std::fprintf(stderr, "mtl: further misuse messages of this device are not printed\n");
+        sys::sayLine("further misuse messages of this device are not printed");
     }
 }
 
@@ -268,7 +269,7 @@ std::shared_ptr<Device> createSystemDefaultDevice() {
     if (auto device = createDeviceOnCurrentContext(&ignored)) return device;
     std::string error;
     auto device = createHeadlessDevice(&error);
-    if (!device) std::fprintf(stderr, "mtl: no OpenGL 4.5 device: %s\n", error.c_str());
+    if (!device) sys::sayLine("no OpenGL 4.5 device: " + error);
     return device;
 }
 

@@ -148,7 +148,7 @@ private:
     std::uint64_t misuseReports_ = 0;
 };
 
-// Stores message in *error when given, else writes it to stderr ("mtl: " + message).
+// Stores message in *error when given, else says it on standard error (sys::sayLine).
 void setError(std::string* error, const std::string& message);
 
 // The null device: CPU memory, commit records and discards.

@@ -1,4 +1,5 @@
 #include "platform/appkit/live/LiveStatusItem.h"
+#include "platform/system/process/UserLine.h"
 
 #include <QAction>
 #include <QCursor>
@@ -99,9 +100,8 @@ public:
         static bool told = false;
         if (!available && !told) {
             told = true;
-            std::fputs(tray_ ? "appkit: no system tray is available; the status item is shown once one appears\n"
-                             : "appkit: no system tray is available; the status item is not shown\n",
-                       stderr);
+            sys::sayLine(tray_ ? "no system tray is available; the status item is shown once one appears"
+                               : "no system tray is available; the status item is not shown");
         }
         if (watcher_) {
             watcher_->add(this);

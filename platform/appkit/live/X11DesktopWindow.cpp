@@ -1,4 +1,5 @@
 #include "platform/appkit/live/X11DesktopWindow.h"
+#include "platform/system/process/UserLine.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -284,7 +285,7 @@ void X11DesktopWindow::restack() {
     }
     if (restacks_ > MOST_RESTACKS_PER_SECOND) return;
     if (keepAtBottom(qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
-        std::fputs("appkit: another window keeps going below the wallpaper; it is left there for a second\n", stderr);
+        sys::sayLine("another window keeps going below the wallpaper; it is left there for a second");
     }
 }
 
@@ -364,9 +365,8 @@ void X11DesktopWindow::hold() {
     lastAsk_ = now;
     if (++refusals_ == REFUSALS_TOLD && !toldRefusal_) {
         toldRefusal_ = true;
-        std::fputs("appkit: the window manager keeps moving the desktop window or changing its states; it is asked again "
-                   "every few seconds\n",
-                   stderr);
+        sys::sayLine("the window manager keeps moving the desktop window or changing its states; it is asked again "
+                     "every few seconds");
     }
     askWindowManager(true);
     askForFrame();

@@ -1,4 +1,5 @@
 #include "platform/mtk/live/OverlayImage.h"
+#include "platform/system/process/UserLine.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -71,8 +72,7 @@ const OverlayRasteriser::Font* OverlayRasteriser::fontFile(const std::string& pa
         Font font;
         std::string bytes, problem;
         if (!sys::readRegularFile(path, MAX_FONT_FILE_BYTES, bytes, problem)) {
-            std::fprintf(stderr, "mtk: cannot read the font file %s: %s; the family is substituted\n", path.c_str(),
-                         problem.c_str());
+            sys::sayLine("cannot read the font file " + path + ": " + problem + "; the family is substituted");
         } else {
             const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
             const int id = QFontDatabase::addApplicationFontFromData(data);
@@ -80,8 +80,7 @@ const OverlayRasteriser::Font* OverlayRasteriser::fontFile(const std::string& pa
                 font.family = QFontDatabase::applicationFontFamilies(id).first();
                 font.raw = QRawFont(data, 12);
             } else {
-                std::fprintf(stderr, "mtk: the font file %s holds no font Qt can use; the family is substituted\n",
-                             path.c_str());
+                sys::sayLine("the font file " + path + " holds no font Qt can use; the family is substituted");
             }
         }
         it = fonts_.emplace(path, std::move(font)).first;

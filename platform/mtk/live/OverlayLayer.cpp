@@ -1,4 +1,5 @@
 #include "platform/mtk/live/OverlayLayer.h"
+#include "platform/system/process/UserLine.h"
 
 #include <cstdio>
 
@@ -49,7 +50,7 @@ void OverlayLayer::make(mtl::Device& device, const TextOverlay& overlay, QSize p
 void OverlayLayer::sayOnce(const std::string& message) {
     if (message == said_) return;
     said_ = message;
-    std::fprintf(stderr, "mtk: %s\n", message.c_str());
+    sys::sayLine(message);
 }
 
 }  // namespace mtk::live

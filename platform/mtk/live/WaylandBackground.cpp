@@ -1,4 +1,5 @@
 #include "platform/mtk/live/WaylandBackground.h"
+#include "platform/system/process/UserLine.h"
 
 #include <epoxy/egl.h>
 #include <wayland-client.h>
@@ -275,8 +276,7 @@ struct WaylandBackground::Impl {
         }
         if (eglSurface == EGL_NO_SURFACE) {
             if (!failureSaid) {
-                std::fprintf(stderr, "mtk: cannot make an EGL surface on the Wayland background (error %d); trying again\n",
-                             failure);
+                sys::sayLine("cannot make an EGL surface on the Wayland background (error " + std::to_string(failure) + "); trying again");
             }
             failureSaid = true;
             if (eglWindow) wl_egl_window_destroy(eglWindow);
@@ -290,7 +290,7 @@ struct WaylandBackground::Impl {
             }
             return false;
         }
-        if (failureSaid) std::fprintf(stderr, "mtk: the EGL surface on the Wayland background is made now\n");
+        if (failureSaid) sys::sayLine("the EGL surface on the Wayland background is made now");
         failureSaid = false;
         if (eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) eglSwapInterval(eglDisplay, 0);
         return true;
@@ -401,8 +401,7 @@ struct WaylandBackground::Impl {
         if (broken || wl_display_get_error(display) == 0) return;
         if (wl_display_get_error(display) == EPIPE || wl_display_get_error(display) == ECONNRESET) compositorWentAway();
         broken = true;
-        std::fprintf(stderr, "mtk: the Wayland connection of the background failed (error %d); no more frames\n",
-                     wl_display_get_error(display));
+        sys::sayLine("the Wayland connection of the background failed (error " + std::to_string(wl_display_get_error(display)) + "); no more frames");
         if (notifier) notifier->setEnabled(false);
         eglSurface = EGL_NO_SURFACE;
         width = height = 0;

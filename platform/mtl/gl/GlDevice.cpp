@@ -40,6 +40,7 @@
 #include <utility>
 
 #include "platform/mtl/gl/GlBackend.h"
+#include "platform/system/process/UserLine.h"
 #include "platform/mtl/gl/GlCompositor.h"
 
 namespace mtl::gl {
@@ -118,7 +119,7 @@ protected:
         if (!texture->create(error)) return nullptr;
         if (pixelFormatInfo(d.pixelFormat).compressed && !core_->context->hasAstc() && !warnedAstc_) {
             warnedAstc_ = true;
-            std::fprintf(stderr, "mtl: this OpenGL context has no ASTC support; ASTC textures are decoded on the CPU\n");
+            sys::sayLine("this OpenGL context has no ASTC support; ASTC textures are decoded on the CPU");
         }
         return texture;
     }

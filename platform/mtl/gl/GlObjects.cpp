@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/mtl/ShaderIncludes.h"
+#include "platform/system/process/UserLine.h"
 #include "platform/mtl/gl/AstcDecoder.h"
 #include "platform/mtl/gl/GlBackend.h"
 
@@ -50,7 +51,7 @@ void GlCore::followDebugMessages() {
     glDebugMessageCallback(
         [](GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
             if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR) return;
-            std::fprintf(stderr, "mtl: GL %s: %s\n", severity == GL_DEBUG_SEVERITY_HIGH ? "error" : "warning", message);
+            sys::sayLine(std::string("GL ") + (severity == GL_DEBUG_SEVERITY_HIGH ? "error" : "warning") + ": " + message);
         },
         nullptr);
 #endif
@@ -551,7 +552,7 @@ void buildProgram(GlCore& core, const RenderPipelineDescriptor& d, GlProgram& p)
         const std::string shader = d.vertexFunction->name() + (d.fragmentFunction ? " and " + d.fragmentFunction->name() : "");
         while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
         if (core.reportedShaders.insert(shader).second) {
-            std::fprintf(stderr, "mtl: the shader %s does not build, its draws are skipped: %s\n", shader.c_str(), log.c_str());
+            sys::sayLine("the shader " + shader + " does not build, its draws are skipped: " + log);
         }
         return;
     }

@@ -179,7 +179,7 @@ void BusLink::finish(bool announce) {
 void BusLink::onDisconnected() {
     if (!up_) return;
     up_ = false;
-    sayOnce("platform/system: the " + busName(bus_) + " bus went away: its services are followed again when it is back");
+    sayOnce("the " + busName(bus_) + " bus went away: its services are followed again when it is back");
     emit lost();
     QDBusConnection::disconnectFromBus(connection_.name());
     connection_ = QDBusConnection(QString());
@@ -260,7 +260,7 @@ void BusLink::deafenToolkit() {
 }
 
 void BusLink::saySilent() {
-    sayOnce("platform/system: the " + busName(bus_) + " bus at " + address_.toStdString() +
+    sayOnce("the " + busName(bus_) + " bus at " + address_.toStdString() +
             " does not answer: its services are followed from when it answers" +
             (bus_ == Bus::session ? std::string(", and the toolkit's own uses of it (accessibility, the tray over D-Bus) stay off") : std::string()));
 }

@@ -1,4 +1,5 @@
 #include "platform/system/live/LiveSystem.h"
+#include "platform/system/process/UserLine.h"
 
 #include <QCoreApplication>
 
@@ -88,7 +89,7 @@ void sayOnce(const std::string& text) {
     static std::mutex mutex;
     static std::set<std::string> said;
     std::lock_guard<std::mutex> lock(mutex);
-    if (said.insert(text).second) std::fprintf(stderr, "%s\n", text.c_str());
+    if (said.insert(text).second) sys::sayLine(text);
 }
 
 std::unique_ptr<System> createSystem(const LiveOptions& options) {

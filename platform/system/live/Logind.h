@@ -15,8 +15,8 @@ inline const QString LOGIN1_MANAGER = QStringLiteral("org.freedesktop.login1.Man
 inline const QString LOGIN1_SESSION = QStringLiteral("org.freedesktop.login1.Session");
 
 inline FollowedService::Lines logindLines() {
-    return {"platform/system: no system bus: session lock and wake from sleep are watched from when it appears",
-            "platform/system: logind is not on the system bus: session lock and wake from sleep are watched from when it appears"};
+    return {"no system bus: session lock and wake from sleep are watched from when it appears",
+            "logind is not on the system bus: session lock and wake from sleep are watched from when it appears"};
 }
 
 }  // namespace sys::live

@@ -31,8 +31,8 @@ PowerProfilesInfo::PowerProfilesInfo(NotificationCenter& center, BusLink& system
     : center_(center),
       link_(system),
       profiles_(system, serviceNames(),
-                {"platform/system: no system bus: Low Power Mode reads as off",
-                 "platform/system: power-profiles-daemon is not on the system bus: Low Power Mode reads as off until it appears"},
+                {"no system bus: Low Power Mode reads as off",
+                 "power-profiles-daemon is not on the system bus: Low Power Mode reads as off until it appears"},
                 this) {
     connect(&profiles_, &FollowedService::appeared, this, [this](const QString& service) { attach(service); });
     connect(&profiles_, &FollowedService::vanished, this, [this](const QString& service) { detach(service); });

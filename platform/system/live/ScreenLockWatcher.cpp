@@ -19,7 +19,7 @@ ScreenLockWatcher::ScreenLockWatcher(NotificationCenter& distributed, BusLink& s
     if (session_.isConnected()) {
         attachScreenSaver();
     } else if (session_.isMissing()) {
-        sayOnce("platform/system: no session bus: screen saver lock and unlock are watched from when it appears");
+        sayOnce("no session bus: screen saver lock and unlock are watched from when it appears");
     }
     locker_.start();
     connect(&logind_, &FollowedService::appeared, this, [this](const QString&, bool atStart) { attachLogind(atStart); });
@@ -41,7 +41,7 @@ void ScreenLockWatcher::attachLogind(bool atStart) {
     const QString sessionId = id && *id ? QString::fromLocal8Bit(id) : QStringLiteral("auto");
     auto reply = system.call(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("GetSession"), {sessionId});
     if (!reply || reply->arguments().isEmpty()) {
-        sayOnce("platform/system: this process has no logind session: its lock hint is not watched");
+        sayOnce("this process has no logind session: its lock hint is not watched");
         return;
     }
     sessionPath_ = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();

@@ -24,8 +24,8 @@ constexpr uint STATE_DISCHARGING = 2;
 UPowerSources::UPowerSources(BusLink& system)
     : link_(system),
       upower_(system, {UPOWER},
-              {"platform/system: no system bus: power source changes are not watched and the battery counts as full",
-               "platform/system: UPower is not on the system bus: the battery counts as full until it appears"},
+              {"no system bus: power source changes are not watched and the battery counts as full",
+               "UPower is not on the system bus: the battery counts as full until it appears"},
               this),
       busThere_(!system.isMissing()) {
     // The providing source may have changed with the service.

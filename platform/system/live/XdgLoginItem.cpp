@@ -1,4 +1,5 @@
 #include "platform/system/live/XdgLoginItem.h"
+#include "platform/system/process/UserLine.h"
 
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ LoginItemStatus XdgLoginItem::status() const {
     }
     std::string text, why;
     if (!sys::readRegularFile(*path, MAX_ENTRY_BYTES, text, why)) {
-        std::fprintf(stderr, "login item: cannot read %s (%s); it counts as not registered\n", path->c_str(), why.c_str());
+        sys::sayLine("login item: cannot read " + path->string() + " (" + why + "); it counts as not registered");
         return LoginItemStatus::notRegistered;
     }
     std::istringstream in(text);

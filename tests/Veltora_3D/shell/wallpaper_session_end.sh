@@ -10,7 +10,7 @@ app=$(realpath "$1")
 here=$(realpath "$(dirname "$0")")
 . "$here/private_session.sh"
 # What a start may say whatever happens next; the session's end adds one line to it.
-notes='^(platform/system: no (system|session) bus|The OpenGL renderer is a software rasteriser|appkit: no system tray)'
+notes='^veltora-wallpaper: (no (system|session) bus|the OpenGL renderer is a software rasteriser|no system tray)'
 
 # judge CASE ERR BEFORE [DISPLAY...]: status 1 and one line naming the display (one of them;
 # $DISPLAY) after the first BEFORE lines of ERR.

@@ -13,6 +13,7 @@
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/LiveScreens.h"
 #include "platform/system/System.h"
+#include "platform/system/process/UserLine.h"
 
 using namespace appkit;
 
@@ -235,7 +236,7 @@ TEST_F(LiveAppKit, StatusMenuIsRebuiltEachTimeItOpens) {
     auto item = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
     auto second = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "appkit: no system tray is available; the status item is not shown\n") << "said once";
+    EXPECT_EQ(err, sys::userLine("no system tray is available; the status item is not shown")) << "said once";
     item->setMenu(menu);
     item->button()->setAppearsDisabled(true);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "MtlTestSupport.h"
+#include "platform/system/process/UserLine.h"
 
 namespace {
 
@@ -1008,7 +1009,7 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
         const std::string said = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(first && second);
         EXPECT_TRUE(error.empty()) << error;
-        EXPECT_EQ(said.rfind(std::string("mtl: the shader vertexShaderSolid and ") + c.fragment +
+        EXPECT_EQ(said.rfind(std::string(sys::programName()) + ": the shader vertexShaderSolid and " + c.fragment +
                                  " does not build, its draws are skipped: " + c.log, 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
@@ -1079,7 +1080,7 @@ TEST_F(GlPixels, DebugBuildsSayGlErrorsAndLabelTextures) {
     glBindTexture(GL_TEXTURE_2D, 0xFFFFFFu);  // a name GL never made
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    EXPECT_EQ(said.rfind("mtl: GL error: ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind(std::string(sys::programName()) + ": GL error: ", 0), 0u) << said;
 }
 #endif
 

@@ -29,6 +29,7 @@
 #include "platform/system/live/LiveSystem.h"
 #include "platform/system/live/XdgLoginItem.h"
 #include "tests/platform/system/process/UnreadableFiles.h"
+#include "platform/system/process/UserLine.h"
 
 namespace {
 
@@ -667,7 +668,8 @@ TEST(XdgLoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(item.status(), sys::LoginItemStatus::notRegistered);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "login item: cannot read " + item.entryPath()->string() + " (" + c.why + "); it counts as not registered\n");
+                  sys::userLine("login item: cannot read " + item.entryPath()->string() + " (" + c.why +
+                                "); it counts as not registered"));
     }
     item.registerItem();
     EXPECT_EQ(item.status(), sys::LoginItemStatus::enabled) << "registering replaces what could not be read";
