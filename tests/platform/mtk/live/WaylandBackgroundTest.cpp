@@ -197,7 +197,8 @@ TEST_F(WaylandBackgroundTest, CoversExactlyTheOutputItIsPlacedOnAndNoOther) {
 TEST_F(WaylandBackgroundTest, OffScreenOrPausedItDrawsNothing) {
     view->placeOnBackground("HEADLESS-1", 0, 0);
     ASSERT_TRUE(shownOn("HEADLESS-1"));
-    EXPECT_TRUE(view->frameTimerActive());
+    // Between a frame and the compositor's callback for it the timer rests: running means it ticks again.
+    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive(); }, 10)) << "a shown view's timer runs";
 
     view->setPaused(true);
     EXPECT_FALSE(view->frameTimerActive());
