@@ -1,5 +1,7 @@
 #include "platform/system/live/BusProbe.h"
 
+#include "platform/system/process/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -71,20 +73,6 @@ std::optional<std::string> key(const Entry& entry, const char* name) {
     return found->second;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Waits for `events` on `fd`, or for the stop descriptor: false when stopped.
 bool waitFor(int fd, short events, int stopFd, short& revents) {
     pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
@@ -151,7 +139,7 @@ ProbeResult probeUnix(const Entry& entry, int stopFd) {
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size() + (offset ? 0 : 1));
     // Blocking: a local connect does not wait on the peer, only on a full backlog, which is the
     // silent daemon's case as well.
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sys::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return ProbeResult::missing;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return ProbeResult::missing;
     return listen(fd.get(), stopFd);
@@ -168,7 +156,7 @@ ProbeResult probeTcp(const Entry& entry, int stopFd) {
     if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return ProbeResult::missing;
     ProbeResult result = ProbeResult::missing;
     for (addrinfo* at = found; at && result == ProbeResult::missing; at = at->ai_next) {
-        Fd fd(::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol));
+        sys::FileDescriptor fd(::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol));
         if (fd.get() < 0) continue;
         const Connect connected = connectSocket(fd.get(), at->ai_addr, at->ai_addrlen, stopFd);
         if (connected == Connect::stopped) result = ProbeResult::stopped;

@@ -1,6 +1,8 @@
 // Reading a small regular file: see RegularFile.h.
 #include "platform/system/process/RegularFile.h"
 
+#include "platform/system/process/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,25 +27,11 @@ std::string tooLong(std::size_t size, std::size_t maxBytes) {
     return "it has " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " allowed";
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 template <class Bytes>
 bool readInto(const std::filesystem::path& path, std::size_t maxBytes, Bytes& out, std::string& error) {
     out.clear();
     // Non-blocking, so that a FIFO without a writer opens at once; no terminal becomes ours.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         error = std::strerror(errno);
         return false;
