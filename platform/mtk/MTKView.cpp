@@ -1,4 +1,5 @@
 #include "platform/mtk/MTKView.h"
+
 #include "platform/system/process/UserLine.h"
 
 #include <algorithm>

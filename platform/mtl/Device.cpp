@@ -1,5 +1,6 @@
 // The device's checks of every descriptor before a backend sees it, and the device factories.
 #include "platform/mtl/Device.h"
+
 #include "platform/system/process/UserLine.h"
 
 #include <atomic>

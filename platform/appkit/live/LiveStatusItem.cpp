@@ -1,5 +1,4 @@
 #include "platform/appkit/live/LiveStatusItem.h"
-#include "platform/system/process/UserLine.h"
 
 #include <QAction>
 #include <QCursor>
@@ -15,6 +14,7 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/live/DesktopStacking.h"
+#include "platform/system/process/UserLine.h"
 
 namespace appkit::live {
 

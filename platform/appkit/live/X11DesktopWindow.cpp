@@ -1,4 +1,5 @@
 #include "platform/appkit/live/X11DesktopWindow.h"
+
 #include "platform/system/process/UserLine.h"
 
 #include <QEvent>

@@ -1,5 +1,4 @@
 #include "platform/mtk/live/OverlayImage.h"
-#include "platform/system/process/UserLine.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/system/process/RegularFile.h"
+#include "platform/system/process/UserLine.h"
 
 namespace mtk::live {
 namespace {

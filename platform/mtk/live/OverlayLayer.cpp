@@ -1,4 +1,5 @@
 #include "platform/mtk/live/OverlayLayer.h"
+
 #include "platform/system/process/UserLine.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "platform/mtk/live/WaylandBackground.h"
+
 #include "platform/system/process/UserLine.h"
 
 #include <epoxy/egl.h>

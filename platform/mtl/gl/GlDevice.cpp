@@ -40,8 +40,8 @@
 #include <utility>
 
 #include "platform/mtl/gl/GlBackend.h"
-#include "platform/system/process/UserLine.h"
 #include "platform/mtl/gl/GlCompositor.h"
+#include "platform/system/process/UserLine.h"
 
 namespace mtl::gl {
 namespace {

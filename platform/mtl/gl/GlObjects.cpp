@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "platform/mtl/ShaderIncludes.h"
-#include "platform/system/process/UserLine.h"
 #include "platform/mtl/gl/AstcDecoder.h"
 #include "platform/mtl/gl/GlBackend.h"
+#include "platform/system/process/UserLine.h"
 
 namespace mtl::gl {
 namespace {

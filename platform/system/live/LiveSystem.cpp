@@ -1,5 +1,4 @@
 #include "platform/system/live/LiveSystem.h"
-#include "platform/system/process/UserLine.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +18,7 @@
 #include "platform/system/live/UPowerSources.h"
 #include "platform/system/live/WakeWatcher.h"
 #include "platform/system/live/XdgLoginItem.h"
+#include "platform/system/process/UserLine.h"
 
 namespace sys::live {
 

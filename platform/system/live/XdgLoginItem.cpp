@@ -1,5 +1,4 @@
 #include "platform/system/live/XdgLoginItem.h"
-#include "platform/system/process/UserLine.h"
 
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "platform/system/process/RegularFile.h"
+#include "platform/system/process/UserLine.h"
 
 namespace sys::live {
 
