@@ -95,12 +95,7 @@ lock_unlock() {
   sleep 0.5
   states "after lock and unlock" "$@"
 }
-seen_from_workspace_1() {
-  wmctrl -s 1; sleep 0.5
-  x11_check "$1: seen from workspace 1" "$2" "$(x11_map_state "$window")"
-  wmctrl -s 0; sleep 0.5
-  x11_check "$1: back on workspace 0" IsViewable "$(x11_map_state "$window")"
-}
+seen_from_workspace_1() { x11_seen_from_workspace_1 "$1" "$window" "$2"; }
 
 echo "--- the main monitor, on all workspaces (the defaults)"
 # The screen's corner from before the start until the scene shows there: never a black buffer first.

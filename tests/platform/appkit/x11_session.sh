@@ -220,6 +220,33 @@ x11_geometry() {
 
 x11_map_state() { xwininfo -id "$1" | awk '/Map State/{print $NF}'; }
 
+# x11_seen_from_workspace_1 WHAT WINDOW MAP_STATE: the window's map state once the manager has
+# gone to workspace 1 (MAP_STATE wanted there, held for a second), and IsViewable once back on 0.
+x11_seen_from_workspace_1() {
+  x11_on_workspace "$1: seen from workspace 1" "$2" 1 "$3"
+  x11_on_workspace "$1: back on workspace 0" "$2" 0 IsViewable
+}
+x11_on_workspace() {
+  local what=$1 window=$2 number=$3 want=$4 held=0
+  wmctrl -s "$number"
+  for _ in $(seq 300); do
+    [ "$(xprop -root _NET_CURRENT_DESKTOP | sed -n 's/.*= //p')" == "$number" ] && break
+    sleep 0.1
+  done
+  # The manager maps and unmaps after it says the workspace changed: the state must settle on the
+  # wanted one and stay there.
+  for _ in $(seq 300); do
+    if [ "$(x11_map_state "$window")" == "$want" ]; then
+      held=$((held + 1))
+      [ $held -ge 10 ] && break
+    else
+      held=0
+    fi
+    sleep 0.1
+  done
+  x11_check "$what" "$want" "$(x11_map_state "$window")"
+}
+
 x11_fail=0
 # check WHAT WANTED ACTUAL
 x11_check() {

@@ -52,10 +52,7 @@ session() {
   # On every workspace it stays mapped; on one only, the manager unmaps it elsewhere.
   expect_on_workspace_1() {
     [ "$current" == none ] && return
-    wmctrl -s 1; sleep 0.3
-    x11_check "$1: seen from workspace 1" "$2" "$(x11_map_state "$id")"
-    wmctrl -s 0; sleep 0.3
-    x11_check "$1: back on workspace 0" IsViewable "$(x11_map_state "$id")"
+    x11_seen_from_workspace_1 "$1" "$id" "$2"
   }
 
   expect "first map" "$sticky" $ALL DESKTOP
