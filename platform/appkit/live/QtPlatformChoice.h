@@ -25,8 +25,9 @@ enum class WaylandDesktop { none, withoutLayerShell, withLayerShell };
 // xcb when an X server is reachable; when none is, Qt's default becomes Wayland (an ordinary window).
 std::optional<std::string> qtPlatformForDesktop(const char* requested, WaylandDesktop desktop, bool xServerReachable);
 
-// How long an X server may take to answer a connection before it counts as silent.
-inline constexpr double X_SERVER_ANSWER_SECONDS = 5;
+// How long an X server may take to answer a connection before it counts as silent: long enough
+// for a server on a machine busy starting a session.
+inline constexpr double X_SERVER_ANSWER_SECONDS = 15;
 enum class XServerAnswer { answers, refuses, silent };
 // A connection to the X server at `display` (a DISPLAY value), or null when it refuses one or does
 // not answer within `seconds`; `answer`, when given, says which.
