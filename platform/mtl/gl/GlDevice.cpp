@@ -65,13 +65,16 @@ public:
         core_->resetState();
     }
     ~GlDevice() override {
-        core_->makeCurrent();
+        // Without its context, what it made is left to the context's end.
+        if (!core_->makeCurrent()) return;
         for (const auto* pool : {&passQueries_, &drawQueries_}) {
             for (const QueryPair& q : *pool) {
                 glDeleteQueries(1, &q.invocations);
                 glDeleteQueries(1, &q.samples);
             }
         }
+        if (parkingFramebuffer_ != 0) glDeleteFramebuffers(1, &parkingFramebuffer_);
+        if (parkingStorage_ != 0) glDeleteRenderbuffers(1, &parkingStorage_);
     }
 
     std::string name() const override {
@@ -100,7 +103,9 @@ public:
         glFinish();
     }
     void releaseMemorylessStorage() override {
-        for (GlTexture* texture : core_->memoryless) texture->releaseStorage();
+        bool released = false;
+        for (GlTexture* texture : core_->memoryless) released = texture->releaseStorage() || released;
+        if (released) parkFramebuffer();
     }
 
 protected:
@@ -162,6 +167,7 @@ private:
     void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
+    void parkFramebuffer();
 
     // Statistics queries, reused from buffer to buffer; counted_ describes the latest counted buffer.
     struct QueryPair {
@@ -193,6 +199,8 @@ private:
     std::vector<CountedPass> counted_;
     std::size_t countedCount_ = 0, drawQueriesUsed_ = 0;
     bool countedValid_ = false;
+    // A 1x1 target drawn to once storage is let go (parkFramebuffer).
+    GLuint parkingFramebuffer_ = 0, parkingStorage_ = 0;
 };
 
 bool GlDevice::setGpuStatistics(GpuStatistics level, std::string* error) {
@@ -300,6 +308,23 @@ void GlDevice::forceWriteMasks() {
     GlCore& c = *core_;
     c.update(c.state.colorMask, std::uint32_t{ColorWriteMaskAll}, [] { glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     c.update(c.state.depthMask, true, [] { glDepthMask(GL_TRUE); });
+}
+
+// Quirk: retained framebuffer (GlQuirks.h).
+void GlDevice::parkFramebuffer() {
+    GlCore& c = *core_;
+    if (parkingFramebuffer_ == 0) {
+        glCreateRenderbuffers(1, &parkingStorage_);
+        glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
+        glCreateFramebuffers(1, &parkingFramebuffer_);
+        glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
+    }
+    c.update(c.state.drawFramebuffer, parkingFramebuffer_,
+             [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, parkingFramebuffer_); });
+    forceWriteMasks();
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glClearNamedFramebufferfv(parkingFramebuffer_, GL_COLOR, 0, zero);
+    glFlush();
 }
 
 void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass) {

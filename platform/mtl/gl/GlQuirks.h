@@ -16,3 +16,6 @@
 //   (ShaderIncludes' nameSourceFiles).
 // - Memoryless targets: GL has no tile memory, so memoryless textures are renderbuffers whose
 //   storage the device lets go when a view pauses (GlTexture::releaseStorage).
+// - Retained framebuffer: Mesa keeps the surfaces of the framebuffer it drew to last until it
+//   draws to another, so storage let go after the last pass would stay allocated: the release
+//   ends with a clear of a 1x1 framebuffer of the device's own (GlDevice::parkFramebuffer).

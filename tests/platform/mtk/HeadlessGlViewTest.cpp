@@ -2,6 +2,7 @@
 // loaded images read back. Skipped with a message where EGL gives no OpenGL 4.5 context.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -157,6 +158,39 @@ TEST(HeadlessGlView, StorageOnlyForWhatIsUsedAndTransientTargetsLetGoWhilePaused
         expectEveryPixel(pixels, 64 * 48, {128, 0, 255, 255});
     }
     EXPECT_EQ(held(), 0u) << "everything goes with the view";
+}
+
+// Bytes the process's allocator has handed out and not had back, wherever they lie.
+long long allocatedBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// A software rasteriser keeps texture storage in the process's memory: the transient targets let
+// go while paused give it back, although the last pass drew into them (a driver may keep the
+// framebuffer it drew to last until it draws to another).
+TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+#endif
+    REQUIRE_GL_DEVICE(device);
+    if (!device->isSoftwareRenderer()) GTEST_SKIP() << "texture storage is not the process's memory on " << device->name();
+    constexpr long long TARGETS = 2LL * 1280 * 720 * 4 * 4;  // the 4-sample colour and depth targets
+    HeadlessMTKView view(DrawableSize{1280, 720});
+    ClearingDelegate delegate;
+    setUpAsTheShell(view, device, delegate);
+    delegate.ownTarget = true;
+    delegate.color = {0.25, 0.5, 0.75, 1.0};
+    view.draw();
+    // The resolve into the drawable is done now, not at the pause.
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+    device->waitUntilIdle();
+    const long long drawn = allocatedBytes();
+    view.setPaused(true);
+    device->waitUntilIdle();
+    EXPECT_GE(drawn - allocatedBytes(), TARGETS * 9 / 10) << "of " << TARGETS << " bytes";
 }
 
 TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {
