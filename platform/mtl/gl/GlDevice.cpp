@@ -199,7 +199,7 @@ private:
     std::vector<CountedPass> counted_;
     std::size_t countedCount_ = 0, drawQueriesUsed_ = 0;
     bool countedValid_ = false;
-    // A 1x1 target drawn to once storage is let go (parkFramebuffer).
+    // A 1x1 target cleared once storage is let go (parkFramebuffer).
     GLuint parkingFramebuffer_ = 0, parkingStorage_ = 0;
 };
 
@@ -310,7 +310,7 @@ void GlDevice::forceWriteMasks() {
     c.update(c.state.depthMask, true, [] { glDepthMask(GL_TRUE); });
 }
 
-// Quirk: retained framebuffer (GlQuirks.h).
+// Quirk: retained storage (GlQuirks.h).
 void GlDevice::parkFramebuffer() {
     GlCore& c = *core_;
     if (parkingFramebuffer_ == 0) {
@@ -323,8 +323,10 @@ void GlDevice::parkFramebuffer() {
              [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, parkingFramebuffer_); });
     forceWriteMasks();
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glClearNamedFramebufferfv(parkingFramebuffer_, GL_COLOR, 0, zero);
-    glFlush();
+    for (int i = 0; i < 3; ++i) {
+        glClearNamedFramebufferfv(parkingFramebuffer_, GL_COLOR, 0, zero);
+        glFinish();
+    }
 }
 
 void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass) {

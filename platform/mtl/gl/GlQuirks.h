@@ -16,6 +16,7 @@
 //   (ShaderIncludes' nameSourceFiles).
 // - Memoryless targets: GL has no tile memory, so memoryless textures are renderbuffers whose
 //   storage the device lets go when a view pauses (GlTexture::releaseStorage).
-// - Retained framebuffer: Mesa keeps the surfaces of the framebuffer it drew to last until it
-//   draws to another, so storage let go after the last pass would stay allocated: the release
-//   ends with a clear of a 1x1 framebuffer of the device's own (GlDevice::parkFramebuffer).
+// - Retained storage: Mesa keeps the surfaces of the framebuffer it drew to last until it draws
+//   to another, and llvmpipe what a finished pass read (a resolve's source) until later passes
+//   have finished, so storage let go after the last frame would stay allocated: the release ends
+//   with three finished clears of a 1x1 framebuffer of the device's own (GlDevice::parkFramebuffer).

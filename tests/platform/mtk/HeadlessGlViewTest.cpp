@@ -167,8 +167,9 @@ long long allocatedBytes() {
 }
 
 // A software rasteriser keeps texture storage in the process's memory: the transient targets let
-// go while paused give it back, although the last pass drew into them (a driver may keep the
-// framebuffer it drew to last until it draws to another).
+// go while paused give it back, although the last pass drew into them and, when the pause does the
+// resolve held from them, read them (a driver may keep what it drew to or read last until it draws
+// again).
 TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
@@ -176,21 +177,27 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
     REQUIRE_GL_DEVICE(device);
     if (!device->isSoftwareRenderer()) GTEST_SKIP() << "texture storage is not the process's memory on " << device->name();
     constexpr long long TARGETS = 2LL * 1280 * 720 * 4 * 4;  // the 4-sample colour and depth targets
-    HeadlessMTKView view(DrawableSize{1280, 720});
-    ClearingDelegate delegate;
-    setUpAsTheShell(view, device, delegate);
-    delegate.ownTarget = true;
-    delegate.color = {0.25, 0.5, 0.75, 1.0};
-    view.draw();
-    // The resolve into the drawable is done now, not at the pause.
-    std::vector<std::uint8_t> pixels;
-    std::string error;
-    ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
-    device->waitUntilIdle();
-    const long long drawn = allocatedBytes();
-    view.setPaused(true);
-    device->waitUntilIdle();
-    EXPECT_GE(drawn - allocatedBytes(), TARGETS * 9 / 10) << "of " << TARGETS << " bytes";
+    constexpr long long DRAWABLE = 1280LL * 720 * 4;         // given storage by a resolve done at the pause
+    for (const bool readFirst : {true, false}) {
+        HeadlessMTKView view(DrawableSize{1280, 720});
+        ClearingDelegate delegate;
+        setUpAsTheShell(view, device, delegate);
+        delegate.ownTarget = true;
+        delegate.color = {0.25, 0.5, 0.75, 1.0};
+        view.draw();
+        std::vector<std::uint8_t> pixels;
+        std::string error;
+        if (readFirst) {
+            ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+        }
+        device->waitUntilIdle();
+        const long long drawn = allocatedBytes();
+        view.setPaused(true);
+        device->waitUntilIdle();
+        const long long wanted = (readFirst ? TARGETS : TARGETS - DRAWABLE) * 9 / 10;
+        EXPECT_GE(drawn - allocatedBytes(), wanted)
+            << (readFirst ? "the resolve done before the pause" : "the resolve done at the pause");
+    }
 }
 
 TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {
