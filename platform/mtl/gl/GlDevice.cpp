@@ -35,6 +35,8 @@
 //   same state shadow, so nothing outside the backend touches GL on the device's context.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -105,7 +107,12 @@ public:
     void releaseMemorylessStorage() override {
         bool released = false;
         for (GlTexture* texture : core_->memoryless) released = texture->releaseStorage() || released;
-        if (released) parkFramebuffer();
+        if (!released) return;
+        parkFramebuffer();
+        // Quirk: software storage (GlQuirks.h).
+#if defined(__GLIBC__)
+        if (isSoftwareRenderer()) malloc_trim(0);
+#endif
     }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -166,10 +167,17 @@ long long allocatedBytes() {
     return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
+// The process's resident memory.
+long long residentBytes() {
+    long long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 // A software rasteriser keeps texture storage in the process's memory: the transient targets let
-// go while paused give it back, although the last pass drew into them and, when the pause does the
-// resolve held from them, read them (a driver may keep what it drew to or read last until it draws
-// again).
+// go while paused are freed and given back to the system, although the last pass drew into them
+// and, when the pause does the resolve held from them, read them (a driver may keep what it drew
+// to or read last until it draws again, and the C library what is freed inside its heap).
 TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
@@ -191,12 +199,13 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
             ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
         }
         device->waitUntilIdle();
-        const long long drawn = allocatedBytes();
+        const long long drawn = allocatedBytes(), drawnResident = residentBytes();
         view.setPaused(true);
         device->waitUntilIdle();
         const long long wanted = (readFirst ? TARGETS : TARGETS - DRAWABLE) * 9 / 10;
-        EXPECT_GE(drawn - allocatedBytes(), wanted)
-            << (readFirst ? "the resolve done before the pause" : "the resolve done at the pause");
+        const char* when = readFirst ? "the resolve done before the pause" : "the resolve done at the pause";
+        EXPECT_GE(drawn - allocatedBytes(), wanted) << "freed, " << when;
+        EXPECT_GE(drawnResident - residentBytes(), wanted) << "given back to the system, " << when;
     }
 }
 
