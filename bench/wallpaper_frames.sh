@@ -165,8 +165,9 @@ if [[ $paused == 1 ]]; then
     printf "frames delivered: %d\n", f1 - f0;
     printf "CPU time: %.0f ms (%.2f%% of one core)\n", cpu, cpu / 10.0 / wall;
     printf "wakeups: %d (%.2f a second)\n", woke, woke / wall;
-    printf "RSS: %.1f MiB paused, %.1f MiB running before the lock (%.1f MiB less)\n", rss / 1024.0,
-           running / 1024.0, (running - rss) / 1024.0;
+    less = (running - rss) / 1024.0;
+    printf "RSS: %.1f MiB paused, %.1f MiB running before the lock (%.1f MiB %s)\n", rss / 1024.0,
+           running / 1024.0, less < 0 ? -less : less, less < 0 ? "more" : "less";
   }'
 else
   awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
