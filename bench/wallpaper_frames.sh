@@ -2,19 +2,28 @@
 # The whole wallpaper process under a private Xvfb: runs the built wallpaper for a fixed time at a
 # given screen size and frame rate and prints the CPU milliseconds of the process per delivered
 # frame, the delivered frames per second and the resident memory.
-#   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S] [-- APP ARGS]
+#   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S]
+#                             [--paused [--no-system-bus]] [-- APP ARGS]
 # (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s); what follows "--"
 # goes to the wallpaper (e.g. -- --bundle DIR to compare two bundles).
+# --paused: after the warm-up the wallpaper is locked by a screen saver on a private session bus
+# (beside a private stand-in system bus, or none with --no-system-bus), and what it costs while
+# paused is measured: its resident memory before and after the lock, its CPU time and its wakeups
+# (voluntary context switches of all its threads: each time a sleeping thread is woken).
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
 # a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
 # so it runs beside a user's wallpaper and beside other runs of it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+# Where the tests' screen saver (screen_saver.sh and the screen_saver.py it runs) lives.
+screen_saver_dir="$here/tests/Veltora_3D/shell"
 app="$here/build/dev/Veltora_3D/veltora-wallpaper"
 size=1920x1080
 fps=30
 seconds=20
 warmup=8
+paused=0
+system_bus=1
 app_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -24,6 +33,8 @@ while [[ $# -gt 0 ]]; do
     --fps) fps="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
+    --paused) paused=1; shift ;;
+    --no-system-bus) system_bus=0; shift ;;
     *) echo "wallpaper_frames: unknown argument '$1'" >&2; exit 2 ;;
   esac
 done
@@ -33,12 +44,20 @@ done
 [[ "$warmup" =~ ^[0-9]+$ ]] || { echo "wallpaper_frames: --warmup wants whole seconds, not '$warmup'" >&2; exit 2; }
 [[ -x "$app" ]] || { echo "wallpaper_frames: no wallpaper at $app (build veltora-wallpaper and bundle)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "wallpaper_frames: Xvfb is not installed" >&2; exit 1; }
+if [[ $paused == 1 ]]; then
+  command -v dbus-daemon >/dev/null || { echo "wallpaper_frames: --paused needs dbus-daemon" >&2; exit 1; }
+  [[ -f "$screen_saver_dir/screen_saver.sh" ]] || { echo "wallpaper_frames: no screen saver at $screen_saver_dir" >&2; exit 1; }
+elif [[ $system_bus == 0 ]]; then
+  echo "wallpaper_frames: --no-system-bus goes with --paused" >&2; exit 2
+fi
 
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+bus_pids=()
 cleanup() {
   if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  for pid in ${bus_pids[@]+"${bus_pids[@]}"}; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -67,6 +86,29 @@ mkdir -p "$work/config/veltora" "$work/run" "$work/tmp" "$work/hud"
 chmod 700 "$work/run"
 printf '{"fps": %d}\n' "$fps" >"$work/config/veltora/defaults.json"
 
+# start_bus NAME: a private bus daemon listening at $work/NAME, once it says it listens.
+start_bus() {
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/$1" --print-address=3 \
+    3>"$work/$1.address" >/dev/null 2>&1 &
+  bus_pids+=($!)
+  for _ in $(seq 100); do
+    [[ -s "$work/$1.address" ]] && return 0
+    sleep 0.1
+  done
+  echo "wallpaper_frames: dbus-daemon did not start" >&2
+  exit 1
+}
+if [[ $paused == 1 ]]; then
+  start_bus session-bus
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session-bus"
+  if [[ $system_bus == 1 ]]; then
+    start_bus system-bus
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus"
+  else
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus/socket"
+  fi
+fi
+
 hud_period=0.25
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
   GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$work/hud" GALLIUM_HUD_PERIOD=$hud_period \
@@ -80,23 +122,65 @@ frames_so_far() { [[ -f "$work/hud/fps" ]] && awk -v p=$hud_period '{s += $1 * p
 
 sleep "$warmup"
 kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended early" >&2; cat "$work/err" >&2; exit 1; }
-cpu0=$(cpu_ticks); frames0=$(frames_so_far); t0=$(date +%s.%N)
+memory() { awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' "/proc/$app_pid/status"; }
+# The voluntary context switches of all the wallpaper's threads so far.
+wakeups() { cat "/proc/$app_pid/task/"*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'; }
+# The enabled-state rule says its rate on standard output each time it runs (a lock runs it).
+rule_runs() { grep -c '^updateFps ' "$work/out" || true; }
+
+if [[ $paused == 1 ]]; then
+  read -r running_rss _ < <(memory)
+  # shellcheck source=/dev/null
+  . "$screen_saver_dir/screen_saver.sh"
+  screen_saver_start "$work" || { echo "wallpaper_frames: the screen saver needs python3-dbus" >&2; exit 1; }
+  bus_pids+=("$screen_saver_pid")
+  # Locked once the rule ran again; said again while the wallpaper may still be joining the bus.
+  runs=$(rule_runs)
+  locked=0
+  for _ in $(seq 30); do
+    screen_saver_say true
+    for _ in $(seq 20); do
+      [[ $(rule_runs) -gt $runs ]] && { locked=1; break 2; }
+      sleep 0.1
+    done
+  done
+  [[ $locked == 1 ]] || { echo "wallpaper_frames: the lock never paused the wallpaper" >&2; exit 1; }
+  # The lock's own work (the last frame, the window going) is over.
+  sleep 5
+fi
+
+cpu0=$(cpu_ticks); frames0=$(frames_so_far); woke0=$(wakeups); t0=$(date +%s.%N)
 sleep "$seconds"
 kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended during the run" >&2; cat "$work/err" >&2; exit 1; }
-cpu1=$(cpu_ticks); frames1=$(frames_so_far); t1=$(date +%s.%N)
-read -r rss hwm < <(awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' "/proc/$app_pid/status")
+cpu1=$(cpu_ticks); frames1=$(frames_so_far); woke1=$(wakeups); t1=$(date +%s.%N)
+read -r rss hwm < <(memory)
 renderer=$(grep -m1 -i 'software rasteriser' "$work/err" || true)
 
-awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
-    -v rss="$rss" -v hwm="$hwm" -v size="$size" -v fps="$fps" 'BEGIN {
-  frames = f1 - f0; wall = t1 - t0; cpu = (c1 - c0) / hz * 1000.0;
-  printf "size %s, asked %d fps, %.1f s measured\n", size, fps, wall;
-  printf "frames delivered: %d (%.2f fps)\n", frames, frames / wall;
-  if (frames > 0) printf "CPU per delivered frame: %.1f ms (process, all threads)\n", cpu / frames;
-  else printf "CPU per delivered frame: no frame was delivered\n";
-  printf "CPU load: %.0f%% of one core\n", cpu / 10.0 / wall;
-  printf "RSS: %.1f MiB (peak %.1f MiB)\n", rss / 1024.0, hwm / 1024.0;
-}'
+if [[ $paused == 1 ]]; then
+  buses="a private session bus and $([[ $system_bus == 1 ]] && echo "a private system bus" || echo "no system bus")"
+  awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v w0="$woke0" -v w1="$woke1" -v t0="$t0" \
+      -v t1="$t1" -v hz="$ticks" -v rss="$rss" -v running="$running_rss" -v size="$size" -v buses="$buses" 'BEGIN {
+    wall = t1 - t0; cpu = (c1 - c0) / hz * 1000.0; woke = w1 - w0;
+    printf "size %s, paused by a lock (%s), %.1f s measured\n", size, buses, wall;
+    printf "frames delivered: %d\n", f1 - f0;
+    printf "CPU time: %.0f ms (%.2f%% of one core)\n", cpu, cpu / 10.0 / wall;
+    printf "wakeups: %d (%.2f a second)\n", woke, woke / wall;
+    less = (running - rss) / 1024.0;
+    printf "RSS: %.1f MiB paused, %.1f MiB running before the lock (%.1f MiB %s)\n", rss / 1024.0,
+           running / 1024.0, less < 0 ? -less : less, less < 0 ? "more" : "less";
+  }'
+else
+  awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
+      -v rss="$rss" -v hwm="$hwm" -v size="$size" -v fps="$fps" 'BEGIN {
+    frames = f1 - f0; wall = t1 - t0; cpu = (c1 - c0) / hz * 1000.0;
+    printf "size %s, asked %d fps, %.1f s measured\n", size, fps, wall;
+    printf "frames delivered: %d (%.2f fps)\n", frames, frames / wall;
+    if (frames > 0) printf "CPU per delivered frame: %.1f ms (process, all threads)\n", cpu / frames;
+    else printf "CPU per delivered frame: no frame was delivered\n";
+    printf "CPU load: %.0f%% of one core\n", cpu / 10.0 / wall;
+    printf "RSS: %.1f MiB (peak %.1f MiB)\n", rss / 1024.0, hwm / 1024.0;
+  }'
+fi
 [[ -n "$renderer" ]] && echo "renderer: $renderer"
 # Other work on the machine takes the rasteriser's threads away: say how busy it was.
 echo "machine load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -86,7 +86,8 @@ void MTKView::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     // What a frame draws into and lets go (the transient multisample targets) waits for no frame.
-    if (paused_ && device_) device_->releaseMemorylessStorage();
+    // On whatever context is current instead of the device's, it would be kept.
+    if (paused_ && device_ && makeDeviceCurrent()) device_->releaseMemorylessStorage();
     framePacingChanged();
 }
 

@@ -120,6 +120,10 @@ protected:
     // The refresh rate of the display the view is on, in whole frames per second; 0 when it is
     // not known (a view without a display).
     virtual int displayRefreshRate() const { return 0; }
+    // Makes the device's context current for GL work outside a frame (the pause letting the
+    // transient targets go); false when it cannot be had. A view whose device is on a context it
+    // does not own (a window's) makes that one current; a headless device does it itself.
+    virtual bool makeDeviceCurrent() { return true; }
     // The drawable size as whole pixels: false when a side is not finite, below 1 or too large.
     bool drawablePixelSize(std::size_t& width, std::size_t& height) const;
     void reportError(std::string message);

@@ -509,6 +509,9 @@ int LiveMTKView::displayRefreshRate() const {
     return rate >= 1.0 && rate < 10000.0 ? static_cast<int>(std::lround(rate)) : 0;
 }
 
+// A pause may come while another view's context is current, or none (the window gone).
+bool LiveMTKView::makeDeviceCurrent() { return impl_ && impl_->currentForRelease(); }
+
 void LiveMTKView::framePacingChanged() {
     // A new rate takes effect from the next tick on.
     if (impl_) {

@@ -6,6 +6,9 @@
 //   device (OverlayLayer.h), then the buffers swap: the view itself makes no GL call.
 // - The device lives on the window's context, kept current on the GUI thread; while the view lives
 //   it is also the system default device, so the renderer that becomes its delegate loads onto it.
+//   GL work outside a frame (a pause letting the transient targets go) makes it current first,
+//   on the window or, once that is gone, on an offscreen surface: another view's context, or none,
+//   may be current then.
 // - Ticks keep to the period's grid (FrameTimer.h) and stop while paused, while the window is not
 //   exposed, and while nobody can see it: on X11 while it is fully covered (X11Visibility.h), on a
 //   Wayland background while the compositor has not called back the last frame (the skipped frame
@@ -88,6 +91,7 @@ protected:
     std::shared_ptr<mtl::Drawable> nextDrawable() override;
     void framePacingChanged() override;
     int displayRefreshRate() const override;
+    bool makeDeviceCurrent() override;
 
 private:
     // The GPU device on the current context becomes the view's and the system default.

@@ -35,6 +35,8 @@
 //   same state shadow, so nothing outside the backend touches GL on the device's context.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -65,13 +67,16 @@ public:
         core_->resetState();
     }
     ~GlDevice() override {
-        core_->makeCurrent();
+        // Without its context, what it made is left to the context's end.
+        if (!core_->makeCurrent()) return;
         for (const auto* pool : {&passQueries_, &drawQueries_}) {
             for (const QueryPair& q : *pool) {
                 glDeleteQueries(1, &q.invocations);
                 glDeleteQueries(1, &q.samples);
             }
         }
+        if (parkingFramebuffer_ != 0) glDeleteFramebuffers(1, &parkingFramebuffer_);
+        if (parkingStorage_ != 0) glDeleteRenderbuffers(1, &parkingStorage_);
     }
 
     std::string name() const override {
@@ -100,7 +105,14 @@ public:
         glFinish();
     }
     void releaseMemorylessStorage() override {
-        for (GlTexture* texture : core_->memoryless) texture->releaseStorage();
+        bool released = false;
+        for (GlTexture* texture : core_->memoryless) released = texture->releaseStorage() || released;
+        if (!released) return;
+        parkFramebuffer();
+        // Quirk: software storage (GlQuirks.h).
+#if defined(__GLIBC__)
+        if (isSoftwareRenderer()) malloc_trim(0);
+#endif
     }
 
 protected:
@@ -162,6 +174,7 @@ private:
     void executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass);
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
+    void parkFramebuffer();
 
     // Statistics queries, reused from buffer to buffer; counted_ describes the latest counted buffer.
     struct QueryPair {
@@ -193,6 +206,8 @@ private:
     std::vector<CountedPass> counted_;
     std::size_t countedCount_ = 0, drawQueriesUsed_ = 0;
     bool countedValid_ = false;
+    // A 1x1 target cleared once storage is let go (parkFramebuffer).
+    GLuint parkingFramebuffer_ = 0, parkingStorage_ = 0;
 };
 
 bool GlDevice::setGpuStatistics(GpuStatistics level, std::string* error) {
@@ -300,6 +315,25 @@ void GlDevice::forceWriteMasks() {
     GlCore& c = *core_;
     c.update(c.state.colorMask, std::uint32_t{ColorWriteMaskAll}, [] { glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
     c.update(c.state.depthMask, true, [] { glDepthMask(GL_TRUE); });
+}
+
+// Quirk: retained storage (GlQuirks.h).
+void GlDevice::parkFramebuffer() {
+    GlCore& c = *core_;
+    if (parkingFramebuffer_ == 0) {
+        glCreateRenderbuffers(1, &parkingStorage_);
+        glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
+        glCreateFramebuffers(1, &parkingFramebuffer_);
+        glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
+    }
+    c.update(c.state.drawFramebuffer, parkingFramebuffer_,
+             [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, parkingFramebuffer_); });
+    forceWriteMasks();
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        glClearNamedFramebufferfv(parkingFramebuffer_, GL_COLOR, 0, zero);
+        glFinish();
+    }
 }
 
 void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPass& pass) {

@@ -322,12 +322,13 @@ void GlTexture::deleteStorage() const {
 }
 
 // Quirk: memoryless targets (GlQuirks.h).
-void GlTexture::releaseStorage() {
-    if (name_ == 0 || !core_->makeCurrent()) return;
+bool GlTexture::releaseStorage() {
+    if (name_ == 0 || !core_->makeCurrent()) return false;
     // Its framebuffers go with it (a resolve held from it is done first); the next use remakes both.
     core_->forgetTexture(serial_);
     deleteStorage();
     core_->counters.textureBytes -= storageBytes();
+    return true;
 }
 
 bool GlTexture::adoptBuffer(std::shared_ptr<Buffer> buffer, std::size_t offset, std::size_t bytesPerRow,

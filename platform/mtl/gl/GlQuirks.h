@@ -16,3 +16,10 @@
 //   (ShaderIncludes' nameSourceFiles).
 // - Memoryless targets: GL has no tile memory, so memoryless textures are renderbuffers whose
 //   storage the device lets go when a view pauses (GlTexture::releaseStorage).
+// - Retained storage: Mesa keeps the surfaces of the framebuffer it drew to last until it draws
+//   to another, and llvmpipe what a finished pass read (a resolve's source) until later passes
+//   have finished, so storage let go after the last frame would stay allocated: the release ends
+//   with three finished clears of a 1x1 framebuffer of the device's own (GlDevice::parkFramebuffer).
+// - Software storage: a software rasteriser's textures are blocks of the C library's heap, which
+//   keeps blocks freed below others as its own: after a release the heap's free pages are given
+//   back to the system (malloc_trim, with the GNU C library).

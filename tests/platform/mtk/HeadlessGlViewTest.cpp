@@ -2,6 +2,8 @@
 // loaded images read back. Skipped with a message where EGL gives no OpenGL 4.5 context.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -157,6 +159,54 @@ TEST(HeadlessGlView, StorageOnlyForWhatIsUsedAndTransientTargetsLetGoWhilePaused
         expectEveryPixel(pixels, 64 * 48, {128, 0, 255, 255});
     }
     EXPECT_EQ(held(), 0u) << "everything goes with the view";
+}
+
+// Bytes the process's allocator has handed out and not had back, wherever they lie.
+long long allocatedBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// The process's resident memory.
+long long residentBytes() {
+    long long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A software rasteriser keeps texture storage in the process's memory: the transient targets let
+// go while paused are freed and given back to the system, although the last pass drew into them
+// and, when the pause does the resolve held from them, read them (a driver may keep what it drew
+// to or read last until it draws again, and the C library what is freed inside its heap).
+TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+#endif
+    REQUIRE_GL_DEVICE(device);
+    if (!device->isSoftwareRenderer()) GTEST_SKIP() << "texture storage is not the process's memory on " << device->name();
+    constexpr long long TARGETS = 2LL * 1280 * 720 * 4 * 4;  // the 4-sample colour and depth targets
+    constexpr long long DRAWABLE = 1280LL * 720 * 4;         // given storage by a resolve done at the pause
+    for (const bool readFirst : {true, false}) {
+        HeadlessMTKView view(DrawableSize{1280, 720});
+        ClearingDelegate delegate;
+        setUpAsTheShell(view, device, delegate);
+        delegate.ownTarget = true;
+        delegate.color = {0.25, 0.5, 0.75, 1.0};
+        view.draw();
+        std::vector<std::uint8_t> pixels;
+        std::string error;
+        if (readFirst) {
+            ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+        }
+        device->waitUntilIdle();
+        const long long drawn = allocatedBytes(), drawnResident = residentBytes();
+        view.setPaused(true);
+        device->waitUntilIdle();
+        const long long wanted = (readFirst ? TARGETS : TARGETS - DRAWABLE) * 9 / 10;
+        const char* when = readFirst ? "the resolve done before the pause" : "the resolve done at the pause";
+        EXPECT_GE(drawn - allocatedBytes(), wanted) << "freed, " << when;
+        EXPECT_GE(drawnResident - residentBytes(), wanted) << "given back to the system, " << when;
+    }
 }
 
 TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {

@@ -366,6 +366,51 @@ TEST_F(LiveMTKViewTest, TheFrameTimerRunsAtTheRateAndStopsWhilePaused) {
     EXPECT_TRUE(waitFor([&] { return scene.frames >= paused + 5; }, 10));
 }
 
+// The transient targets go on the view's own context whatever is current when the pause comes:
+// another view's context (whose objects of the same names are not touched), or none at all once
+// the window is gone.
+TEST_F(LiveMTKViewTest, PausingLetsTheTransientTargetsGoWhateverContextIsCurrent) {
+    constexpr std::uint64_t DEPTH = 160 * 120 * 4 * 4;  // the 4-sample Depth32Float target
+    // The resolve held from the frame's pass is done into the drawable as the pass's depth goes.
+    constexpr std::uint64_t DRAWABLE = 160 * 120 * 4;
+    const auto bytes = [](mtk::live::LiveMTKView& v) { return v.device()->counters().textureBytes; };
+    view->setPreferredFramesPerSecond(1);
+    show();
+    std::string error;
+    std::shared_ptr<mtk::live::LiveMTKView> other = mtk::live::LiveMTKView::create(&error);
+    ASSERT_TRUE(other) << error;
+    ClearScene otherScene{mtl::ClearColor{0.6, 0.4, 0.2, 1.0}};
+    other->setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+    other->setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+    other->setSampleCount(4);
+    other->setDelegate(&otherScene);
+    other->setPreferredFramesPerSecond(1);
+    static_cast<QWindow*>(other->nativeWindow())->setPosition(200, 0);  // beside, not over the view
+    other->showStandalone(160, 120);
+    ASSERT_TRUE(waitFor([&] { return static_cast<QWindow*>(other->nativeWindow())->isExposed(); }, 10));
+
+    // A frame on each; the other view's context is left current.
+    ASSERT_TRUE(view->renderNow());
+    ASSERT_TRUE(other->renderNow());
+    const std::uint64_t drawn = bytes(*view), otherDrawn = bytes(*other);
+    view->setPaused(true);
+    EXPECT_EQ(bytes(*view), drawn - DEPTH + DRAWABLE) << "paused while another view's context was current";
+    EXPECT_EQ(bytes(*other), otherDrawn) << "the other view lost storage to this one's pause";
+    std::vector<std::uint8_t> rgba;
+    std::size_t width = 0, height = 0;
+    ASSERT_TRUE(other->renderAndRead(rgba, width, height, &error)) << error;
+    expectColour(rgba.data() + (60 * width + 80) * 4, 153, 102, 51, "the other view's frame");
+
+    view->setPaused(false);
+    ASSERT_TRUE(view->renderNow());
+    EXPECT_EQ(bytes(*view), drawn + DRAWABLE) << "the next frame makes them again";
+    // Gone with its platform window, the window's surface leaves no context current.
+    static_cast<QWindow*>(view->nativeWindow())->destroy();
+    view->setPaused(true);
+    EXPECT_EQ(bytes(*view), drawn + DRAWABLE - DEPTH) << "paused after the window was gone";
+    other->setDelegate(nullptr);
+}
+
 TEST_F(LiveMTKViewTest, TheAppearHandlerRunsOnceTheWindowIsOnScreen) {
     int appearances = 0;
     view->setAppearHandler([&] {
