@@ -230,11 +230,16 @@ private:
         if (QWindow* handle = widget_->windowHandle()) {
             handle->setProperty("_q_xcb_wm_window_type", isDesktop(w) ? QT_XCB_WM_WINDOW_TYPE_DESKTOP : 0);
         }
-        if (flags != widget_->windowFlags()) {
-            bool visible = widget_->isVisible();
-            widget_->setWindowFlags(flags);  // hides the widget
-            if (visible) map(w);
+        if (flags == widget_->windowFlags()) return;
+        bool visible = widget_->isVisible();
+        if (visible && (flags ^ widget_->windowFlags()) == Qt::WindowStaysOnTopHint) {
+            // Only the keep-above hint changes: the shown window is told, and stays where it is.
+            widget_->overrideWindowFlags(flags);
+            widget_->windowHandle()->setFlags(flags);
+            return;
         }
+        widget_->setWindowFlags(flags);  // hides the widget
+        if (visible) map(w);
     }
 
     void applyBackground(const Window& w) {

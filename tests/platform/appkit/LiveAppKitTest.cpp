@@ -321,6 +321,30 @@ TEST_F(LiveAppKit, AWindowOrderedFrontOverOneKeptAboveIsKeptAboveToo) {
         ASSERT_TRUE(QTest::qWaitFor([widget] { return widget->isVisible(); })) << "shown when the event loop runs";
         EXPECT_EQ(static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint), otherKeptAbove);
         EXPECT_EQ(about.level(), NSNormalWindowLevel) << "its own level is unchanged";
+
+        // Ordered front again while shown, the other window now the opposite (gone, or kept
+        // above): it follows, and stays on screen meanwhile.
+        struct HideCounter : QObject {
+            int hides = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                hides += event->type() == QEvent::Hide;
+                return false;
+            }
+        } counter;
+        widget->installEventFilter(&counter);
+        if (otherKeptAbove) {
+            other.hide();
+        } else {
+            other.setWindowFlag(Qt::WindowStaysOnTopHint);
+            other.show();
+        }
+        about.makeKeyAndOrderFront();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint), !otherKeptAbove);
+        EXPECT_EQ(static_cast<bool>(widget->windowHandle()->flags() & Qt::WindowStaysOnTopHint), !otherKeptAbove);
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(counter.hides, 0);
+        widget->removeEventFilter(&counter);
     }
 }
 
