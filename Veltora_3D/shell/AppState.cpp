@@ -275,15 +275,7 @@ void AppState::restoreStatusItemVisibility() {
     if (readValue(Keys::hideMenuBarIcon)) statusItem().setVisible(false);
 }
 
-void AppState::showAbout() {
-    appkit::Application& application = appkit::Application::shared();
-    // Without an identifier there is nobody to yield to; activating alone still raises us.
-    if (!appBundleIdentifier().empty()) application.yieldActivationToApplicationWithBundleIdentifier(appBundleIdentifier());
-    application.activate();
-    appkit::Window* about = findAboutWindow();
-    if (about == nullptr) return;
-    about->makeKeyAndOrderFront();
-}
+void AppState::showAbout() { showAboutWindow(); }
 
 void AppState::updateMenu() {
     menu->removeAllItems();

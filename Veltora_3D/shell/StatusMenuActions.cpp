@@ -43,6 +43,16 @@ void activateIfAccessory() {
 
 void terminateApp() { appkit::Application::shared().terminate(); }
 
+void showAboutWindow() {
+    appkit::Application& application = appkit::Application::shared();
+    // Without an identifier there is nobody to yield to; activating alone still raises us.
+    if (!appBundleIdentifier().empty()) application.yieldActivationToApplicationWithBundleIdentifier(appBundleIdentifier());
+    application.activate();
+    appkit::Window* about = findAboutWindow();
+    if (about == nullptr) return;
+    about->makeKeyAndOrderFront();
+}
+
 appkit::Window* findAboutWindow() {
     for (appkit::Window* window : appkit::Application::shared().windows()) {
         if (window->identifier() == "about") return window;

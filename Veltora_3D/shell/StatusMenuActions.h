@@ -1,6 +1,6 @@
 // The status menu's fixed items ("Settings…", "Quit") and the application-level actions behind
 // them: opening Settings through the application menu, activating the application, quitting,
-// finding the About window.
+// finding and showing the About window.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,8 @@ void performSettingsMenuItem();
 // With the accessory activation policy: yield activation to our own bundle, then activate.
 void activateIfAccessory();
 void terminateApp();
+// Yields activation to our own bundle, activates, and orders the About window front when there is one.
+void showAboutWindow();
 // The first window of the application whose identifier is "about", or nullptr.
 appkit::Window* findAboutWindow();
 // The main bundle's identifier, read once per process; empty when the bundle has none.

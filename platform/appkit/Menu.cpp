@@ -57,6 +57,20 @@ void Menu::performActionForItemAtIndex(int index) {
     keep->performAction();
 }
 
+std::shared_ptr<MenuItem> Menu::itemWithKeyEquivalent(const std::string& key) {
+    if (key.empty()) return nullptr;
+    menuNeedsUpdate();
+    for (const auto& item : items_) {
+        if (item->isHidden() || item->isSeparatorItem()) continue;
+        if (item->submenu()) {
+            if (auto found = item->submenu()->itemWithKeyEquivalent(key)) return found;
+            continue;
+        }
+        if (item->keyEquivalent() == key && item->isEnabled()) return item;
+    }
+    return nullptr;
+}
+
 void Menu::open() {
     menuNeedsUpdate();
     menuWillOpen();

@@ -2,6 +2,8 @@
 // menu's delegate callbacks are virtual hooks a subclass overrides. open()/close() are what the
 // system does when the user opens the menu: the live status item calls them from its native
 // menu's signals, tests call them directly.
+// - A key equivalent is looked up in a menu brought up to date first (menuNeedsUpdate), as the
+//   framework does for a delegate that only fills its menu: a key works before the menu ever opened.
 #pragma once
 
 #include <functional>
@@ -82,6 +84,10 @@ public:
     int indexOfItem(const MenuItem& item) const;
     // Runs the item's action when the index is valid and the item is enabled and validates.
     void performActionForItemAtIndex(int index);
+    // The item a key pressed with the command modifier chooses (`key` written as key equivalents
+    // are, "q", ","): after menuNeedsUpdate, the first shown, enabled item here or in a submenu
+    // with that key equivalent; null when there is none.
+    std::shared_ptr<MenuItem> itemWithKeyEquivalent(const std::string& key);
 
     // The user opens and closes the menu: menuNeedsUpdate, then menuWillOpen; menuDidClose.
     void open();

@@ -71,17 +71,21 @@ SettingsWidget::SettingsWidget(const sys::BundleInfo& bundle, sys::LoginItem& lo
         pageLayout->addStretch(1);
         tabs_->addTab(page, symbolIcon(tab.symbol), qs(localized(bundle_, tab.title)));
     }
-    // Without a status bar this window is the only way to the status menu's Quit.
+    // Without a status bar this window is the only way to the status menu's About and Quit.
     if (!appkit::StatusBar::systemStatusBar().isAvailable()) {
         auto* bar = new QHBoxLayout;
         auto* note = new QLabel(qs(localized(bundle_, NO_STATUS_BAR_NOTE)));
         note->setObjectName("noStatusBarNote");
         note->setWordWrap(true);
         bar->addWidget(note, 1);
-        auto* quit = new QPushButton(qs(localized(bundle_, "Quit")));
-        quit->setObjectName("quit");
-        connect(quit, &QPushButton::clicked, this, [] { terminateApp(); });
-        bar->addWidget(quit, 0, Qt::AlignVCenter);
+        auto addButton = [&](const char* title, const char* name, void (*action)()) {
+            auto* button = new QPushButton(qs(localized(bundle_, title)));
+            button->setObjectName(name);
+            connect(button, &QPushButton::clicked, this, action);
+            bar->addWidget(button, 0, Qt::AlignVCenter);
+        };
+        addButton("About", "about", showAboutWindow);
+        addButton("Quit", "quit", terminateApp);
         outer->addLayout(bar);
     }
     auto title = [this] { setWindowTitle(tabs_->tabText(tabs_->currentIndex())); };

@@ -81,6 +81,18 @@ FlippedCoordinates coordinates() {
 
 constexpr int QT_XCB_WM_WINDOW_TYPE_DESKTOP = 0x2;
 
+// Whether another of the program's shown windows is kept above ordinary ones (Settings is).
+bool anotherWindowKeptAbove(const QWidget* window) {
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other->isVisible() && (type == Qt::Window || type == Qt::Dialog) &&
+            (other->windowFlags() & Qt::WindowStaysOnTopHint)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 
 class LiveWindowPeer final : public WindowPeer {
 public:
@@ -210,7 +222,7 @@ private:
                 if (w.styleMask() & StyleMask::miniaturizable) flags |= Qt::WindowMinimizeButtonHint;
                 if (w.styleMask() & StyleMask::resizable) flags |= Qt::WindowMaximizeButtonHint;
             }
-            if (w.level() > NSNormalWindowLevel) flags |= Qt::WindowStaysOnTopHint;
+            if (w.level() > NSNormalWindowLevel || keptAboveForOthers_) flags |= Qt::WindowStaysOnTopHint;
             if (w.ignoresMouseEvents()) flags |= Qt::WindowTransparentForInput;
         }
         widget_->setAttribute(Qt::WA_X11NetWmWindowTypeDesktop, isDesktop(w));
@@ -218,11 +230,16 @@ private:
         if (QWindow* handle = widget_->windowHandle()) {
             handle->setProperty("_q_xcb_wm_window_type", isDesktop(w) ? QT_XCB_WM_WINDOW_TYPE_DESKTOP : 0);
         }
-        if (flags != widget_->windowFlags()) {
-            bool visible = widget_->isVisible();
-            widget_->setWindowFlags(flags);  // hides the widget
-            if (visible) map(w);
+        if (flags == widget_->windowFlags()) return;
+        bool visible = widget_->isVisible();
+        if (visible && (flags ^ widget_->windowFlags()) == Qt::WindowStaysOnTopHint) {
+            // Only the keep-above hint changes: the shown window is told, and stays where it is.
+            widget_->overrideWindowFlags(flags);
+            widget_->windowHandle()->setFlags(flags);
+            return;
         }
+        widget_->setWindowFlags(flags);  // hides the widget
+        if (visible) map(w);
     }
 
     void applyBackground(const Window& w) {
@@ -275,6 +292,12 @@ private:
         QTimer::singleShot(0, widget_, [this] {
             frontPending_ = false;
             if (owner_ == nullptr || !owner_->isVisible() || isDesktop(*owner_)) return;
+            if (frontRequested_) {
+                // A window the user just opened is never under another of the program's: over one
+                // kept above ordinary windows it is kept above too, where being raised puts it on top.
+                keptAboveForOthers_ = anotherWindowKeptAbove(widget_);
+                applyFlags(*owner_);
+            }
             show(*owner_);
             if (!frontRequested_) {
                 widget_->lower();
@@ -311,6 +334,7 @@ private:
     const Window* owner_ = nullptr;  // the window this peer mirrors, which owns it
     bool frontPending_ = false;
     bool frontRequested_ = false;  // the pending order: to the front (key), or to the back
+    bool keptAboveForOthers_ = false;  // ordered front over a window of the program kept above
     std::shared_ptr<BackgroundSurfaceHost> background_;
     X11DesktopWindow desktop_;
 };

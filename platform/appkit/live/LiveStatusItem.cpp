@@ -1,8 +1,10 @@
 #include "platform/appkit/live/LiveStatusItem.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -44,6 +46,25 @@ QIcon iconFor(const StatusBarButton& button) {
     return icon;
 }
 
+// The shortcut shown for a key equivalent: the command modifier is Ctrl here.
+QKeySequence shortcutFor(const std::string& keyEquivalent) {
+    return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(keyEquivalent).toUpper());
+}
+
+// The key equivalent a press stands for, written as menu items write theirs ("q", ","): one key
+// with Ctrl alone; empty for any other press.
+std::string keyEquivalentOf(const QKeyEvent& press) {
+    if (press.isAutoRepeat() || (press.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return {};
+    const int key = press.key();
+    if (key <= 0 || key >= Qt::Key_Escape) return {};  // from Escape on, keys print nothing
+    return QKeySequence(key).toString(QKeySequence::PortableText).toLower().toStdString();
+}
+
+// What a click on the item does.
+void perform(MenuItem& item) {
+    if (Menu* owner = item.menu()) owner->performActionForItemAtIndex(owner->indexOfItem(item));
+}
+
 void fillMenu(QMenu* native, Menu& menu) {
     native->clear();
     for (const auto& item : menu.items()) {
@@ -58,7 +79,7 @@ void fillMenu(QMenu* native, Menu& menu) {
         }
         QAction* action = native->addAction(QString::fromStdString(item->title()));
         if (!item->keyEquivalent().empty()) {
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item->keyEquivalent()).toUpper()));
+            action->setShortcut(shortcutFor(item->keyEquivalent()));
             action->setShortcutVisibleInContextMenu(true);
         }
         action->setEnabled(item->isEnabled());
@@ -66,18 +87,45 @@ void fillMenu(QMenu* native, Menu& menu) {
         action->setChecked(item->state() != 0);
         std::weak_ptr<MenuItem> weak = item;
         QObject::connect(action, &QAction::triggered, action, [weak] {
-            auto strong = weak.lock();
-            if (!strong || strong->menu() == nullptr) return;
-            Menu* owner = strong->menu();
-            owner->performActionForItemAtIndex(owner->indexOfItem(*strong));
+            if (auto strong = weak.lock()) perform(*strong);
         });
     }
 }
+
+// Qt runs a context menu's shortcuts nowhere, not even while it is open. So every key press that
+// reaches one of the program's windows (the open menu's among them) is offered to the menu
+// first, as a menu bar's key equivalents are: a shortcut the menu shows works wherever the user
+// is in the program, and runs the item a click would.
+class KeyEquivalents final : public QObject {
+public:
+    KeyEquivalents(StatusItem& item, QMenu* native) : QObject(native), item_(item), native_(native) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A press reaches its window before the widget inside: looked at there, it is looked at once.
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+        const std::string key = keyEquivalentOf(*static_cast<QKeyEvent*>(event));
+        std::shared_ptr<Menu> menu = item_.menu();
+        std::shared_ptr<MenuItem> chosen = menu && !key.empty() ? menu->itemWithKeyEquivalent(key) : nullptr;
+        if (!chosen) return false;
+        // As after a click: the menu closes, then the item runs.
+        if (native_->isVisible()) native_->hide();
+        perform(*chosen);
+        return true;
+    }
+
+private:
+    StatusItem& item_;
+    QMenu* native_;
+};
 
 class LiveStatusItemPeer final : public StatusItemPeer, public X11EventListener {
 public:
     LiveStatusItemPeer(StatusItem& item, std::shared_ptr<RootWatcher> watcher)
         : item_(item), menu_(new QMenu), watcher_(std::move(watcher)) {
+        new KeyEquivalents(item_, menu_);
         QObject::connect(menu_, &QMenu::aboutToShow, menu_, [this] {
             if (auto m = item_.menu()) {
                 m->open();

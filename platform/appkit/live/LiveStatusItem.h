@@ -3,6 +3,8 @@
 //   standard error, and it is embedded again whenever a tray takes its selection (the login race,
 //   a tray's restart).
 // - The disabled look is the icon's disabled pixmap; a left click opens the same menu.
+// - The shortcuts the menu shows are the menu's key equivalents, taken from every key press in
+//   the program's windows and in the open menu (Qt would run a context menu's in none).
 #pragma once
 
 #include <memory>

@@ -176,6 +176,50 @@ TEST_F(HeadlessAppKit, MenuOpensWithHooksInOrderAndRunsEnabledActions) {
     EXPECT_EQ(menu.itemAtIndex(0), nullptr);
 }
 
+TEST_F(HeadlessAppKit, KeyEquivalentChoosesAShownEnabledItemOfTheUpdatedMenu) {
+    // Filled only when brought up to date, as the status menu is: a key works before it ever opened.
+    struct Filling : Menu {
+        Filling() : Menu("") {}
+        int updates = 0;
+        std::shared_ptr<Menu> sub = std::make_shared<Menu>("");
+        void menuNeedsUpdate() override {
+            ++updates;
+            removeAllItems();
+            auto disabled = std::make_shared<MenuItem>("Off", MenuItem::Action(), "d");
+            disabled->setEnabled(false);
+            auto hidden = std::make_shared<MenuItem>("Hidden", MenuItem::Action(), "h");
+            hidden->setHidden(true);
+            auto nested = std::make_shared<MenuItem>("More", MenuItem::Action(), "");
+            sub->removeAllItems();
+            sub->addItem(std::make_shared<MenuItem>("Inner", MenuItem::Action(), "i"));
+            nested->setSubmenu(sub);
+            for (auto item : {std::make_shared<MenuItem>("Settings", MenuItem::Action(), ","), disabled, hidden, nested,
+                              std::make_shared<MenuItem>("Quit", MenuItem::Action(), "q"),
+                              std::make_shared<MenuItem>("Quit again", MenuItem::Action(), "q")}) {
+                addItem(item);
+            }
+        }
+    } menu;
+    struct Case {
+        const char* key;
+        const char* title;  // null: no item takes the key
+    };
+    const Case cases[] = {{",", "Settings"}, {"q", "Quit"}, {"i", "Inner"}, {"d", nullptr},
+                          {"h", nullptr},    {"Q", nullptr},  {"x", nullptr},  {"", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = menu.updates;
+        std::shared_ptr<MenuItem> item = menu.itemWithKeyEquivalent(c.key);
+        EXPECT_EQ(item ? item->title() : "none", c.title ? c.title : "none");
+        if (*c.key) {
+            EXPECT_EQ(menu.updates, before + 1) << "brought up to date first";
+        }
+        if (item) {
+            EXPECT_NE(item->menu(), nullptr) << "an item of the updated menu, which performs it";
+        }
+    }
+}
+
 TEST_F(HeadlessAppKit, ActionThatRebuildsItsMenuIsSafe) {
     Menu menu("");
     menu.addItem(std::make_shared<MenuItem>("Rebuild", [&](MenuItem& self) {

@@ -1,10 +1,12 @@
 // The Qt backend under the offscreen platform: screens, the desktop window's native flags, the
-// status item's menu and the one-time message when there is no tray.
+// status item's menu, its shortcuts and the one-time message when there is no tray, and the
+// stacking of a window ordered front over one kept above.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "platform/appkit/Application.h"
@@ -253,6 +255,96 @@ TEST_F(LiveAppKit, StatusMenuIsRebuiltEachTimeItOpens) {
         actions[0]->trigger();
         EXPECT_EQ(menu->runs, opening);
         emit native->aboutToHide();
+    }
+}
+
+TEST_F(LiveAppKit, ShortcutsTheMenuShowsWorkInTheProgramsWindowsAndInTheOpenMenu) {
+    // Filled only as it opens, as the status menu is.
+    struct Filling : Menu {
+        Filling() : Menu("") {}
+        std::vector<std::string> runs;
+        void menuNeedsUpdate() override {
+            removeAllItems();
+            for (const char* key : {",", "q"}) {
+                addItem(std::make_shared<MenuItem>(key, [this, key](MenuItem&) { runs.emplace_back(key); }, key));
+            }
+        }
+    };
+    auto menu = std::make_shared<Filling>();
+    testing::internal::CaptureStderr();
+    auto item = StatusBar::systemStatusBar().statusItemWithLength(NSSquareStatusItemLength);
+    testing::internal::GetCapturedStderr();
+    item->setMenu(menu);
+    auto* native = static_cast<QMenu*>(live::LiveBackend::nativeMenu(*item));
+    ASSERT_NE(native, nullptr);
+
+    QWidget window;  // one of the program's windows, such as Settings
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> runs;  // the items run since the last press
+    };
+    const Press presses[] = {
+        {Qt::Key_Q, Qt::ControlModifier, {"q"}},
+        {Qt::Key_Comma, Qt::ControlModifier, {","}},
+        {Qt::Key_Q, Qt::NoModifier, {}},
+        {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, {}},
+        {Qt::Key_W, Qt::ControlModifier, {}},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(QKeySequence(p.key | p.modifiers).toString().toStdString());
+        menu->runs.clear();
+        QTest::keyClick(window.windowHandle(), p.key, p.modifiers);
+        EXPECT_EQ(menu->runs, p.runs);
+    }
+
+    menu->runs.clear();
+    native->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(native));
+    ASSERT_EQ(QApplication::activePopupWidget(), native);
+    QTest::keyClick(native->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(menu->runs, std::vector<std::string>{"q"}) << "with the menu open";
+    EXPECT_FALSE(native->isVisible()) << "the menu closes, as after a click";
+}
+
+TEST_F(LiveAppKit, AWindowOrderedFrontOverOneKeptAboveIsKeptAboveToo) {
+    using namespace StyleMask;
+    for (bool otherKeptAbove : {true, false}) {
+        SCOPED_TRACE(otherKeptAbove);
+        QWidget other(nullptr, Qt::Window | (otherKeptAbove ? Qt::WindowStaysOnTopHint : Qt::Widget));
+        other.show();
+        Window about(Rect::make(0, 0, 340, 200), titled | closable, BackingStore::buffered, false);
+        about.makeKeyAndOrderFront();
+        auto* widget = static_cast<QWidget*>(live::LiveBackend::nativeWidget(about));
+        ASSERT_TRUE(QTest::qWaitFor([widget] { return widget->isVisible(); })) << "shown when the event loop runs";
+        EXPECT_EQ(static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint), otherKeptAbove);
+        EXPECT_EQ(about.level(), NSNormalWindowLevel) << "its own level is unchanged";
+
+        // Ordered front again while shown, the other window now the opposite (gone, or kept
+        // above): it follows, and stays on screen meanwhile.
+        struct HideCounter : QObject {
+            int hides = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                hides += event->type() == QEvent::Hide;
+                return false;
+            }
+        } counter;
+        widget->installEventFilter(&counter);
+        if (otherKeptAbove) {
+            other.hide();
+        } else {
+            other.setWindowFlag(Qt::WindowStaysOnTopHint);
+            other.show();
+        }
+        about.makeKeyAndOrderFront();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(static_cast<bool>(widget->windowFlags() & Qt::WindowStaysOnTopHint), !otherKeptAbove);
+        EXPECT_EQ(static_cast<bool>(widget->windowHandle()->flags() & Qt::WindowStaysOnTopHint), !otherKeptAbove);
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_EQ(counter.hides, 0);
+        widget->removeEventFilter(&counter);
     }
 }
 

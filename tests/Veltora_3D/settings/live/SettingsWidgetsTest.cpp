@@ -18,6 +18,7 @@
 #include "Veltora_3D/settings/live/SettingsWidgets.h"
 #include "Veltora_3D/settings/live/SettingsWindows.h"
 #include "platform/appkit/HeadlessBackend.h"
+#include "platform/appkit/Window.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/system/headless/HeadlessSystem.h"
 
@@ -143,19 +144,29 @@ TEST_F(SettingsWidgetsTest, EveryControlWritesItsKeyAndFollowsKeyChanges) {
     EXPECT_EQ(speed->value(), 4) << "1.5 is the fifth of eleven stops";
 }
 
-TEST_F(SettingsWidgetsTest, WithoutAStatusBarTheWindowOffersQuitAndWithOneItDoesNot) {
+TEST_F(SettingsWidgetsTest, WithoutAStatusBarTheWindowOffersAboutAndQuitAndWithOneItDoesNot) {
     sys::BundleInfo bundle;
+    bundle.setLocalizedString("About", "\u00dcber");
+    appkit::Window aboutWindow(appkit::Rect::make(0, 0, 340, 200), appkit::StyleMask::titled,
+                               appkit::BackingStore::buffered, false);
+    aboutWindow.setIdentifier(ABOUT_WINDOW_IDENTIFIER);
     for (bool statusBar : {true, false}) {
         SCOPED_TRACE(statusBar);
         backend->setStatusBarAvailable(statusBar);
         SettingsWidget window(bundle, system.loginItem());
         auto* quit = window.findChild<QPushButton*>("quit");
+        auto* about = window.findChild<QPushButton*>("about");
         EXPECT_EQ(quit != nullptr, !statusBar);
+        EXPECT_EQ(about != nullptr, !statusBar);
         EXPECT_EQ(window.findChild<QLabel*>("noStatusBarNote") != nullptr, !statusBar);
-        if (!quit) continue;
+        if (!quit || !about) continue;
         window.show();
         QApplication::processEvents();
         EXPECT_EQ(window.width(), 480) << "the row keeps the window's width";
+        EXPECT_EQ(about->text(), "\u00dcber") << "the menu item's own text";
+        EXPECT_FALSE(aboutWindow.isVisible());
+        about->click();
+        EXPECT_TRUE(aboutWindow.isVisible()) << "About opens the About window as the menu's About does";
         EXPECT_EQ(quit->text(), "Quit");
         EXPECT_FALSE(backend->terminated());
         quit->click();

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The status menu's shortcuts and the stacking of the program's windows as a user meets them: the
+# wallpaper under a private Xvfb with openbox and a tray host (trayer).
+# - With the menu open, Ctrl+, opens Settings ("General", its first tab).
+# - About chosen in the menu while Settings is open is the topmost of the two, in the manager's
+#   stacking order (_NET_CLIENT_LIST_STACKING, bottom to top); Settings closed and opened again
+#   with Ctrl+, in the focused About window is the topmost in its turn.
+# - Ctrl+Q in the focused Settings window ends the program; started again, Ctrl+Q with the menu
+#   open ends it.
+# Exits 77 (skipped) without Xvfb, openbox, trayer, xdotool, xprop, xwininfo or wmctrl.
+#   menu_shortcuts.sh <veltora-wallpaper>
+set -u
+app=$1
+for tool in openbox trayer xdotool xprop xwininfo wmctrl; do
+  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+. "$(dirname "$0")/private_session.sh"
+start_xvfb display
+export DISPLAY=$display HOME=$session_work XDG_CONFIG_HOME=$session_work/config \
+  XDG_RUNTIME_DIR=$session_work/runtime TMPDIR=$session_work/tmp
+work=$session_work
+
+# wait_for SECONDS TEST...: true as soon as TEST holds, false when it still does not after SECONDS.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+session_servers+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 30 wm_ready || { echo "skipped: openbox did not start"; exit 77; }
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+  --SetDockType true >"$work/tray.log" 2>&1 &
+session_servers+=($!)
+tray_ready() { xwininfo -root -tree | grep -q '"panel"'; }
+wait_for 30 tray_ready || { echo "skipped: trayer did not start"; exit 77; }
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+# "x y width height" of a window on the screen.
+geometry_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+# The first viewable window of the program whose size and management TEST ("icon", "menu") names.
+find_window() {
+  local id w x y width height
+  for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
+    w=$(printf '0x%x' "$id")
+    viewable "$w" || continue
+    read -r x y width height <<<"$(geometry_of "$w")"
+    case $1 in
+      icon) [ "$width" -le 64 ] && [ "$height" -le 64 ] ;;
+      menu) unmanaged "$w" && [ "$width" -gt 64 ] && [ "$width" -lt 1024 ] ;;
+    esac && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# The program's managed windows, bottom to top, as "id title" lines.
+stacking() {
+  local w
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g'); do
+    xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $app_pid\$" || continue
+    echo "$w $(xprop -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')"
+  done
+}
+window_titled() { stacking | awk -v t="$1" '{ id = $1; $1 = "" } substr($0, 2) == t { print id; exit }'; }
+shown() { [ -n "$(window_titled "$1")" ]; }
+gone() { [ -z "$(window_titled "$1")" ]; }
+# above A B: the window titled A is stacked over the one titled B.
+above() {
+  stacking | awk -v a="$1" -v b="$2" '{ $1 = "" } substr($0, 2) == a { pa = NR } substr($0, 2) == b { pb = NR }
+    END { exit !(pa && pb && pa > pb) }'
+}
+focused() { [ "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")" = "$(window_titled "$1")" ]; }
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+menu_open() { menu=$(find_window menu); }
+
+# open_menu: a click on the status item opens its menu (sets menu); false when it does not.
+open_menu() {
+  local icon x y w h
+  wait_for 60 eval 'icon=$(find_window icon)' || { echo "FAIL: no status item in the tray"; return 1; }
+  read -r x y w h <<<"$(geometry_of "$icon")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  wait_for 60 menu_open || { echo "FAIL: a click on the status item opened no menu"; return 1; }
+}
+# in_menu TEST ACTION...: does ACTION (a key, a click) while the menu is open until TEST holds, at
+# most 60 s. The menu takes the keyboard a moment after it shows, and no window of the program
+# has the focus meanwhile: a press before that reaches nothing of the program's. A menu still
+# open at the end is closed, for the checks after.
+in_menu() {
+  local test=$1 deadline=$((SECONDS + 60)) next=0
+  shift
+  until $test; do
+    if [ $SECONDS -ge $deadline ]; then
+      viewable "$menu" && xdotool key Escape && wait_for 30 eval '! viewable "$menu"'
+      return 1
+    fi
+    if [ $SECONDS -ge $next ] && viewable "$menu"; then
+      "$@"
+      next=$((SECONDS + 3))
+    fi
+    sleep 0.2
+  done
+}
+# click_row PERCENT: a click on the menu's row at PERCENT of its height. The rows are Disable, a
+# separator, Settings… (at 39%), About (at 63%) and Quit.
+click_row() {
+  local x y w h
+  read -r x y w h <<<"$(geometry_of "$menu")"
+  xdotool mousemove $((x + w / 2)) $((y + h * $1 / 100)) click 1
+}
+settings_shown() { shown General; }
+about_shown() { shown About; }
+show_stacking() { echo "  the program's windows, bottom to top:"; stacking | sed 's/^/    /'; }
+
+fail=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; fail=1; return 1; fi
+}
+
+start_app "$display" "$work/out" "$work/err" "$app"
+wait_started "$app_pid" "$work/out" 120
+ended && { echo "FAIL: the wallpaper ended:"; cat "$work/err"; exit 1; }
+open_menu || { cat "$work/err"; exit 1; }
+# Where a shortcut fails, the menu's row does what it would, so that the checks after still run.
+check "Ctrl+, with the menu open opens Settings" in_menu settings_shown xdotool key ctrl+comma ||
+  { open_menu && in_menu settings_shown click_row 39; }
+open_menu || exit 1
+check "About in the menu opens the About window" in_menu about_shown click_row 63 || exit 1
+check "About opened while Settings is open is the topmost of the two" wait_for 30 above About General ||
+  show_stacking
+
+wmctrl -i -c "$(window_titled General)"
+check "Settings closes" wait_for 30 gone General
+wmctrl -i -a "$(window_titled About)"
+if check "About has the focus" wait_for 30 focused About; then
+  xdotool key ctrl+comma
+  if check "Ctrl+, in the About window opens Settings" wait_for 60 settings_shown; then
+    check "Settings opened while About is open is the topmost of the two" wait_for 30 above General About ||
+      show_stacking
+  else
+    open_menu && in_menu settings_shown click_row 39
+  fi
+fi
+if check "Settings has the focus" wait_for 30 focused General; then
+  xdotool key ctrl+q
+  wait_exit "$app_pid" 60
+  check "Ctrl+Q in the Settings window ends the program with status 0 (status: $status)" [ "$status" = 0 ]
+fi
+ended || { kill -TERM "$app_pid"; wait_exit "$app_pid" 30; }
+
+start_app "$display" "$work/out" "$work/err" "$app"
+wait_started "$app_pid" "$work/out" 120
+ended && { echo "FAIL: the wallpaper ended at its second start:"; cat "$work/err"; exit 1; }
+if open_menu; then
+  check "Ctrl+Q with the menu open ends the program" in_menu ended xdotool key ctrl+q
+  wait_exit "$app_pid" 30
+  check "with status 0 (status: $status)" [ "$status" = 0 ]
+else
+  fail=1
+fi
+ended || { kill -TERM "$app_pid"; wait_exit "$app_pid" 30; }
+[ $fail -eq 0 ] && echo "menu shortcuts: passed" || { echo "--- standard error"; cat "$work/err"; }
+exit $fail
