@@ -76,8 +76,9 @@ app_lock_unlock() {
   check_within 30 "unlocked" IsViewable x11_map_state "$window"
 }
 
-# app_wait_end SECONDS: waits for it to end by itself; status as wait_end's.
-app_wait_end() { wait_end "$app_pid" "$1"; }
+# app_wait_end SECONDS: waits for it to end by itself; status is its exit status, or "still
+# running" when it did not (its threads' stacks shown, and it killed).
+app_wait_end() { wait_end_shown "$app_pid" "$1" "the program"; }
 # app_stop [SECONDS]: SIGTERM; a failure, with the threads' stacks, when it still runs SECONDS
 # (20) later. status is its exit status.
 app_stop() {

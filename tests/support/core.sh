@@ -63,14 +63,16 @@ support_deadline() { local now=${EPOCHREALTIME/./}; printf -v "$1" '%s' $((now +
 # wait_for SECONDS COMMAND...: polls COMMAND until it holds; false when it did not within SECONDS.
 wait_for() { wait_while_alive "" "$@"; }
 # wait_while_alive PID SECONDS COMMAND...: the same, false at once when PID has ended first.
+# (The locals of the functions that run a caller's command are prefixed: bash's scoping is
+# dynamic, and the command may set globals of the same names.)
 wait_while_alive() {
-  local pid=$1 deadline
-  support_deadline deadline "$2"
+  local wait_pid_=$1 wait_deadline_
+  support_deadline wait_deadline_ "$2"
   shift 2
   while :; do
     "$@" && return 0
-    [ -n "$pid" ] && gone "$pid" && return 1
-    support_before $deadline || return 1
+    [ -n "$wait_pid_" ] && gone "$wait_pid_" && return 1
+    support_before $wait_deadline_ || return 1
     sleep 0.1
   done
 }
@@ -90,24 +92,24 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 holds() { "$@" && echo yes || echo no; }
 # check_within SECONDS WHAT WANTED COMMAND...: waits for COMMAND's output to be WANTED, then checks it.
 check_within() {
-  local seconds=$1 what=$2 wanted=$3
+  local within_seconds_=$1 within_what_=$2 within_wanted_=$3
   shift 3
-  wait_for "$seconds" support_output_is "$wanted" "$@"
-  check "$what" "$wanted" "$("$@")"
+  wait_for "$within_seconds_" support_output_is "$within_wanted_" "$@"
+  check "$within_what_" "$within_wanted_" "$("$@")"
 }
-support_output_is() { local wanted=$1; shift; [ "$("$@")" == "$wanted" ]; }
+support_output_is() { local is_wanted_=$1; shift; [ "$("$@")" == "$is_wanted_" ]; }
 # check_holds SECONDS WHAT WANTED COMMAND...: COMMAND's output stays WANTED throughout SECONDS.
 check_holds() {
-  local deadline what=$2 wanted=$3 actual
-  support_deadline deadline "$1"
+  local holds_deadline_ holds_what_=$2 holds_wanted_=$3 holds_actual_
+  support_deadline holds_deadline_ "$1"
   shift 3
   while :; do
-    actual=$("$@")
-    [ "$actual" == "$wanted" ] || break
-    support_before $deadline || break
+    holds_actual_=$("$@")
+    [ "$holds_actual_" == "$holds_wanted_" ] || break
+    support_before $holds_deadline_ || break
     sleep 0.1
   done
-  check "$what" "$wanted" "$actual"
+  check "$holds_what_" "$holds_wanted_" "$holds_actual_"
 }
 # finish NAME: "NAME: passed" when nothing failed; the exit status says the same.
 finish() {
@@ -152,17 +154,21 @@ stacks() {
     done
   fi
 }
-# end_process PID SECONDS [WHAT]: SIGTERM and a wait of SECONDS; on a hang the threads' stacks are
-# shown and it is killed. status as wait_end's; false when it hung.
-end_process() {
-  kill -TERM "$1" 2>/dev/null
+# wait_end_shown PID SECONDS [WHAT]: wait_end, and on a hang the threads' stacks are shown and it
+# is killed; status stays "still running" then, and it is false.
+wait_end_shown() {
   wait_end "$1" "$2" && return 0
-  echo "${3:-process $1} still runs $2 s after SIGTERM; its threads:"
+  echo "${3:-process $1} still runs after $2 s; its threads:"
   stacks "$1"
   kill -KILL "$1" 2>/dev/null
   wait_end "$1" 10
   status="still running"
   return 1
+}
+# end_process PID SECONDS [WHAT]: SIGTERM and wait_end_shown.
+end_process() {
+  kill -TERM "$1" 2>/dev/null
+  wait_end_shown "$@"
 }
 # end_quietly PID SECONDS: the same for helpers (servers, managers), without the stacks.
 end_quietly() {

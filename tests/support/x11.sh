@@ -230,8 +230,18 @@ x11_seen_from_workspace_1() {
 x11_current_workspace() { xprop -root _NET_CURRENT_DESKTOP | sed -n 's/.*= //p'; }
 x11_on_workspace() {
   local what=$1 window=$2 number=$3 want=$4
+  # A manager that restarts itself (jwm does on every change of the monitors) drops a request
+  # made meanwhile: it is made again until the manager has gone there.
+  support_polls=0
+  support_gone_to() {
+    [ "$(x11_current_workspace)" == "$1" ] && return 0
+    support_polls=$((support_polls + 1))
+    [ $((support_polls % 20)) -eq 0 ] && wmctrl -s "$1"
+    return 1
+  }
   wmctrl -s "$number"
-  wait_for 30 support_output_is "$number" x11_current_workspace
+  wait_for 60 support_gone_to "$number"
+  check "$what: the manager's workspace" "$number" "$(x11_current_workspace)"
   # The manager maps and unmaps after it says the workspace changed: the state must settle on the
   # wanted one and stay there.
   support_held=0
@@ -239,7 +249,7 @@ x11_on_workspace() {
     if [ "$(x11_map_state "$1")" == "$2" ]; then support_held=$((support_held + 1)); else support_held=0; fi
     [ $support_held -ge 10 ]
   }
-  wait_for 30 support_settled "$window" "$want"
+  wait_for 60 support_settled "$window" "$want"
   check "$what" "$want" "$(x11_map_state "$window")"
 }
 

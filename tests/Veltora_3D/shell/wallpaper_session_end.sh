@@ -54,7 +54,7 @@ if [ -n "${SWAYSOCK:-}" ]; then
   app_wait_running || { fail "the wallpaper did not start on $on"; app_show_err; exit 1; }
   before=$(wc -l <"$app_err")
   swaymsg exit >/dev/null 2>&1
-  app_wait_end 30 || end_process "$app_pid" 5 "the wallpaper"
+  app_wait_end 30
   judge "the compositor ended under it on $on" "$before" "${displays[@]}"
   finish "wallpaper session end"
 fi
@@ -83,7 +83,7 @@ ends() {
     before=$(wc -l <"$app_err")
     kill -9 "$server"
     wait_end "$server" 30
-    app_wait_end 30 || end_process "$app_pid" 5 "the wallpaper"
+    app_wait_end 30
     judge "the X server killed under $manager ($when)" "$before"
   fi
   end_since "$mark"
