@@ -2,8 +2,9 @@
 # - A server names its own display number (-displayfd), so tests running at once never collide;
 #   the "unshared" variant asks for a random number far above those, for a test that kills its
 #   server under a client that may still connect (no other test's server takes the number then).
-# - Starting a server makes it this script's display: DISPLAY is set, WAYLAND_DISPLAY unset and
-#   Qt put on xcb, so no desktop the tests were started from is seen.
+# - Starting a server makes it this script's display: DISPLAY is set, WAYLAND_DISPLAY and
+#   QT_QPA_PLATFORM unset, so no desktop the tests were started from is seen and the program
+#   chooses its platform as it does on an X desktop.
 [ -n "${support_x11_sourced:-}" ] && return 0
 support_x11_sourced=1
 . "$(dirname "${BASH_SOURCE[0]}")/core.sh"
@@ -15,8 +16,8 @@ x11_wait_display() {
   wait_while_alive "$2" 60 test -s "$1" && number=$(head -n1 "$1" | tr -dc 0-9)
   [ -n "$number" ] || return 1
   display=:$number
-  export DISPLAY=$display QT_QPA_PLATFORM=xcb
-  unset WAYLAND_DISPLAY
+  export DISPLAY=$display
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
 # x11_start_xvfb WIDTHxHEIGHT [unshared]: a private Xvfb; sets display and server_pid.

@@ -6,4 +6,5 @@ program=$1
 shift
 . "$(dirname "$0")/../../../support/x11.sh"
 x11_start_xvfb 800x600
+export QT_QPA_PLATFORM=xcb
 timeout 60 "$program" "$@"
