@@ -175,6 +175,8 @@ x11_desktop() {
   v=$(xprop -id "$1" _NET_WM_DESKTOP | sed -n 's/.*= //p')
   echo "${v:-none}"
 }
+# x11_states_are WINDOW STATES DESKTOP: its state list and workspace are those.
+x11_states_are() { [ "$(x11_states "$1")" == "$2" ] && [ "$(x11_desktop "$1")" == "$3" ]; }
 x11_window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed -n 's/.*= //p'; }
 # "x y width height" of a window on the root.
 x11_geometry() {

@@ -123,13 +123,12 @@ stacking() {
       restarted() { [ "$(wc -l <"$work/check-$manager")" -ge 2 ]; }
       wait_for 60 restarted || fail "$manager did not restart"
       # The manager takes its windows on again after it is back: the state must settle and stay.
-      wait_for 30 states_are "$BASE" 0
+      wait_for 30 x11_states_are "$window" "$BASE" 0
       check_holds 3 "after the manager's restart: state" "$BASE" x11_states "$window"
       check "after the manager's restart: workspace" 0 "$(x11_desktop "$window")"
       ;;
   esac
 }
-states_are() { [ "$(x11_states "$window")" == "$1" ] && [ "$(x11_desktop "$window")" == "$2" ]; }
 
 for manager in "${installed[@]}"; do
   echo "--- $manager"

@@ -46,12 +46,11 @@ session() {
   }
   # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for.
   expect() {
-    wait_for 30 states_are "$2" "$3"
+    wait_for 30 x11_states_are "$id" "$2" "$3"
     check "$1: state" "$2" "$(x11_states "$id")"
     check "$1: workspace" "$3" "$(x11_desktop "$id")"
     check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
   }
-  states_are() { [ "$(x11_states "$id")" == "$1" ] && [ "$(x11_desktop "$id")" == "$2" ]; }
   # On every workspace it stays mapped; on one only, the manager unmaps it elsewhere.
   expect_on_workspace_1() {
     [ "$current" == none ] && return
