@@ -9,9 +9,7 @@ set -u
 source=$1
 cmake=$2
 deps=$source/scripts/install-deps.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
+. "$(dirname "$0")/../support/core.sh"
 
 # Packages only tests, benchmarks and fuzz targets use, among them the window managers and
 # compositors the desktop tests run under.
@@ -25,16 +23,16 @@ test_only=(
 "$deps" run --print >"$work/run" || { echo "FAIL: install-deps.sh run --print"; exit 1; }
 "$deps" test --print >"$work/test" || { echo "FAIL: install-deps.sh test --print"; exit 1; }
 "$deps" --print >"$work/default" || { echo "FAIL: install-deps.sh --print"; exit 1; }
-[ -s "$work/run" ] || { echo "FAIL: the run list is empty"; fail=1; }
+[ -s "$work/run" ] || fail "the run list is empty"
 for p in "${test_only[@]}"; do
-  grep -qx "$p" "$work/run" && { echo "FAIL: the run list holds the test-only package $p"; fail=1; }
+  grep -qx "$p" "$work/run" && fail "the run list holds the test-only package $p"
 done
 missing=$(grep -vxF -f "$work/test" "$work/run")
-[ -z "$missing" ] || { echo "FAIL: the test list lacks run packages: $missing"; fail=1; }
+[ -z "$missing" ] || fail "the test list lacks run packages: $missing"
 for p in libgtest-dev libbenchmark-dev clang-15 python3-dbusmock xserver-xorg-video-dummy sway foot grim jwm xterm; do
-  grep -qx "$p" "$work/test" || { echo "FAIL: the test list lacks $p"; fail=1; }
+  grep -qx "$p" "$work/test" || fail "the test list lacks $p"
 done
-cmp -s "$work/test" "$work/default" || { echo "FAIL: without a mode it installs other than the test list"; fail=1; }
+cmp -s "$work/test" "$work/default" || fail "without a mode it installs other than the test list"
 
 # What apt would install for the run list on a machine with no package yet (a status file that
 # names none): the dependencies must not bring a test-only package in either.
@@ -45,7 +43,7 @@ if command -v apt-get >/dev/null; then
     awk '/^Inst / { print $2 }' "$work/simulated" >"$work/closure"
     echo "a fresh machine gets $(wc -l <"$work/closure") packages for the run list"
     for p in "${test_only[@]}"; do
-      grep -qx "$p" "$work/closure" && { echo "FAIL: installing the run list brings in $p"; fail=1; }
+      grep -qx "$p" "$work/closure" && fail "installing the run list brings in $p"
     done
   else
     echo "apt cannot resolve the run list here (no package lists?); dependencies not checked:"
@@ -57,18 +55,17 @@ fi
 (cd "$source" && "$cmake" --preset release -B "$work/build" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON) >"$work/configure" 2>&1 ||
   { tail -20 "$work/configure"; echo "FAIL: the release preset does not configure without the test libraries"; exit 1; }
-grep -q 'CMAKE_BUILD_TYPE:STRING=Release' "$work/build/CMakeCache.txt" || { echo "FAIL: the release preset is not optimised"; fail=1; }
+grep -q 'CMAKE_BUILD_TYPE:STRING=Release' "$work/build/CMakeCache.txt" || fail "the release preset is not optimised"
 # Every program "all" links: the wallpaper and the generators of its bundle, nothing else.
 ninja -C "$work/build" -t commands all | grep -oE ' -o [^ ]+' | awk '{ print $2 }' | grep -vE '\.(o|a)$' |
   xargs -n1 basename | sort -u >"$work/programs"
 expected=$(printf '%s\n' bundlegen icongen veltora-wallpaper)
 [ "$(cat "$work/programs")" = "$expected" ] ||
-  { echo "FAIL: the release build links other programs than the wallpaper's: $(tr '\n' ' ' <"$work/programs")"; fail=1; }
+  fail "the release build links other programs than the wallpaper's: $(tr '\n' ' ' <"$work/programs")"
 
 # Its install rules are those of the folder that holds the program, not dropped with the folders
 # "all" leaves out.
 grep -q "$work/build/Veltora_3D/cmake_install.cmake" "$work/build/cmake_install.cmake" ||
-  { echo "FAIL: the release build's install leaves out the program's install rules"; fail=1; }
+  fail "the release build's install leaves out the program's install rules"
 
-[ $fail -eq 0 ] && echo "run build: passed"
-exit $fail
+finish "run build"

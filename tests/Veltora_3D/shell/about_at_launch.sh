@@ -6,58 +6,46 @@
 #   about_at_launch.sh <veltora-wallpaper>
 set -u
 app=$1
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
 for tool in xfwm4 xprop xwininfo; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v $tool >/dev/null || skip "$tool is not installed"
 done
-. "$(dirname "$0")/private_session.sh"
-. "$(dirname "$0")/stop_wallpaper.sh"
-start_xvfb display
-work=$session_work
-env DISPLAY="$display" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-  xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
-session_servers+=($!)
-for _ in $(seq 100); do
-  DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-busy=()
-for _ in $(seq "$(nproc)"); do
-  (while :; do :; done) &
-  busy+=($!)
-done
-stop_busy() { for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done; busy=(); }
-trap 'stop_busy; session_cleanup' EXIT
+x11_start_xvfb 1024x768
+x11_start_wm xfwm4 || { fail "xfwm4 did not start"; exit 1; }
+busy_loops
 
-owned() { DISPLAY=$display xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -q "= $2\$"; }
+owned() { xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -q "= $2\$"; }
 # The viewable windows of a process on the display, as "id type" lines: its own top-level
 # windows, under the root or a manager's frame (a window inside another of its windows, such as
 # the scene's view, is on screen with that one).
 viewable_windows() {
   local w parent
-  for w in $(DISPLAY=$display xwininfo -root -tree | awk '/^ +0x/ && /\("veltora-wallpaper" / { print $1 }'); do
+  for w in $(xwininfo -root -tree | awk '/^ +0x/ && /\("veltora-wallpaper" / { print $1 }'); do
     owned "$w" "$1" || continue
-    parent=$(DISPLAY=$display xwininfo -tree -id "$w" 2>/dev/null | awk '/Parent window id/ { print $4 }')
+    parent=$(xwininfo -tree -id "$w" 2>/dev/null | awk '/Parent window id/ { print $4 }')
     owned "$parent" "$1" && continue
-    DISPLAY=$display xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-    echo "$w $(DISPLAY=$display xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    echo "$w $(xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
   done
 }
+# Of the program's viewable windows, those that are no desktop window.
+others() { viewable_windows "$app_pid" | grep -v '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
+desktop_shown() { viewable_windows "$app_pid" | grep -q '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
 
-fail=0
 for start in 1 2 3 4 5 6 7 8; do
-  start_app "$display" "$work/out" "$work/err" "$app"
-  wait_started "$app_pid" "$work/out" 120
-  sleep 2  # a window the manager kept would be on screen by now
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    echo "FAIL (start $start): the wallpaper ended by itself:"; cat "$work/err"; fail=1; continue
+  app_start "start-$start" "$app"
+  app_wait_started 120
+  if gone "$app_pid"; then
+    fail "(start $start) the wallpaper ended by itself:"; cat "$app_err"; continue
   fi
-  viewable_windows "$app_pid" >"$work/windows"
-  others=$(grep -v '_NET_WM_WINDOW_TYPE_DESKTOP$' "$work/windows")
-  [ -z "$others" ] || { echo "FAIL (start $start): other viewable windows: $others"; fail=1; }
-  grep -q '_NET_WM_WINDOW_TYPE_DESKTOP$' "$work/windows" || { echo "FAIL (start $start): no desktop window on screen"; fail=1; }
-  stop_wallpaper "$app_pid"
-  [ "$stop_status" = 0 ] || { echo "FAIL (start $start): SIGTERM ended it with status '$stop_status'"; fail=1; }
+  check "(start $start) a desktop window on screen" yes "$(holds wait_while_alive "$app_pid" 60 desktop_shown)"
+  # A window the manager kept would come on screen within a moment of the start: none may show
+  # throughout that time.
+  check_holds 3 "(start $start) other viewable windows" "" others
+  app_stop
+  check "(start $start) SIGTERM ends it" 0 "$status"
 done
-stop_busy
-[ $fail -eq 0 ] && echo "About at launch: passed"
-exit $fail
+busy_loops_stop
+finish "About at launch"

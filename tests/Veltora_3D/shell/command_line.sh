@@ -6,9 +6,7 @@
 set -u
 app=$1
 frames=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
+. "$(dirname "$0")/../../support/core.sh"
 # run NAME EXPECTED-STATUS PROGRAM ARGS...: the status, standard output and error kept per case.
 run() {
   local name=$1 expected=$2
@@ -17,14 +15,14 @@ run() {
     "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
   local status=$?
   if [ "$status" != "$expected" ]; then
-    echo "FAIL: $name ended with status $status, not $expected"; fail=1
+    fail "$name ended with status $status, not $expected"
     echo "--- stdout"; cat "$work/$name.out"; echo "--- stderr"; cat "$work/$name.err"
   fi
 }
 expect() { # expect NAME DESCRIPTION TEST-COMMAND...
   local name=$1 what=$2
   shift 2
-  "$@" || { echo "FAIL: $name: $what"; fail=1; }
+  "$@" || fail "$name: $what"
 }
 lines() { wc -l <"$1"; }
 
@@ -80,5 +78,4 @@ else
   expect frames_log "three frames written" test -e "$work/frames/frame-0002.png"
 fi
 
-[ $fail -eq 0 ] && echo "command line: passed"
-exit $fail
+finish "command line"

@@ -10,42 +10,39 @@ set -u
 cmake=$1
 build=$2
 smoke=$3
-. "$(dirname "$0")/private_session.sh"
-work=$session_work
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
 prefix="$work/the prefix"
-fail=0
-check() { # check DESCRIPTION TEST-COMMAND...
-  local what=$1
-  shift
-  "$@" || { echo "FAIL: $what"; fail=1; }
-}
+# expect DESCRIPTION TEST-COMMAND...
+expect() { local what=$1; shift; check "$what" yes "$(holds "$@")"; }
 
 "$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; echo "FAIL: install"; exit 1; }
 
 program="$prefix/bin/veltora-wallpaper"
-check "the program" test -x "$program"
+expect "the program" test -x "$program"
 readelf -S --wide "$program" >"$work/sections" 2>&1
-check "the program is stripped: $(grep -o '\.symtab\|\.debug_[a-z]*' "$work/sections" | tr '\n' ' ')" \
+expect "the program is stripped: $(grep -o '\.symtab\|\.debug_[a-z]*' "$work/sections" | tr '\n' ' ')" \
   test -z "$(grep -o '\.symtab\|\.debug_[a-z]*' "$work/sections")"
 echo "installed program: $(stat -c %s "$program") bytes"
-check "one copy of the icon theme: none in the bundle" test ! -e "$prefix/share/veltora/icons"
-for f in veltora shaders fonts models; do check "bundle folder $f" test -d "$prefix/share/veltora/$f"; done
-for f in Info.txt MenuBarIcon.png MenuBarIcon-disabled.png AboutIcon.png; do check "bundle file $f" test -s "$prefix/share/veltora/$f"; done
+expect "one copy of the icon theme: none in the bundle" test ! -e "$prefix/share/veltora/icons"
+for f in veltora shaders fonts models; do expect "bundle folder $f" test -d "$prefix/share/veltora/$f"; done
+for f in Info.txt MenuBarIcon.png MenuBarIcon-disabled.png AboutIcon.png; do expect "bundle file $f" test -s "$prefix/share/veltora/$f"; done
 for size in 16 22 24 32 48 64 128 256; do
-  check "icon ${size}x$size" test -s "$prefix/share/icons/hicolor/${size}x$size/apps/veltora.png"
+  expect "icon ${size}x$size" test -s "$prefix/share/icons/hicolor/${size}x$size/apps/veltora.png"
 done
-check "scalable icon" test -s "$prefix/share/icons/hicolor/scalable/apps/veltora.svg"
-check "symbolic icon" test -s "$prefix/share/icons/hicolor/symbolic/apps/veltora-symbolic.svg"
-check "licence" test -s "$prefix/share/doc/veltora/LICENSE"
-check "the faces' copyright files" test "$(ls "$prefix/share/doc/veltora/fonts" | wc -l)" -ge 10
+expect "scalable icon" test -s "$prefix/share/icons/hicolor/scalable/apps/veltora.svg"
+expect "symbolic icon" test -s "$prefix/share/icons/hicolor/symbolic/apps/veltora-symbolic.svg"
+expect "licence" test -s "$prefix/share/doc/veltora/LICENSE"
+expect "the faces' copyright files" test "$(ls "$prefix/share/doc/veltora/fonts" | wc -l)" -ge 10
 desktop="$prefix/share/applications/veltora.desktop"
-check "launcher" test -s "$desktop"
-check "launcher names the installed program, quoted: $(grep ^Exec= "$desktop")" grep -qxF "Exec=\"$program\"" "$desktop"
-check "launcher's icon" grep -qx "Icon=veltora" "$desktop"
+expect "launcher" test -s "$desktop"
+expect "launcher names the installed program, quoted: $(grep ^Exec= "$desktop")" grep -qxF "Exec=\"$program\"" "$desktop"
+expect "launcher's icon" grep -qx "Icon=veltora" "$desktop"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" >"$work/validate" 2>&1
-  check "desktop-file-validate reports nothing: $(cat "$work/validate")" test ! -s "$work/validate"
+  expect "desktop-file-validate reports nothing: $(cat "$work/validate")" test ! -s "$work/validate"
 else
   echo "desktop-file-validate is not installed: the launcher's syntax is not checked"
 fi
@@ -53,40 +50,39 @@ fi
 # Its own bundle, not the build tree's: the installed Info.txt is what --version reports.
 sed -i 's/^CFBundleVersion=.*/CFBundleVersion=installed-copy/' "$prefix/share/veltora/Info.txt"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/veltora-wallpaper" --version 2>&1)
-check "the installed program reads its installed bundle (said: $version)" test "$version" = "Veltora 1.0 (installed-copy)"
+expect "the installed program reads its installed bundle (said: $version)" test "$version" = "Veltora 1.0 (installed-copy)"
 
 # The launcher as a desktop starts it. dex says nothing in its status when the command is not
 # found, so the test waits for the program's window.
 if command -v dex >/dev/null && command -v xprop >/dev/null; then
-  start_xvfb display
-  start_app "$display" "$work/dex.out" "$work/dex.err" dex "$desktop"
+  x11_start_xvfb 1024x768
+  app_start dex dex "$desktop"
   # The private display has no other client: a window there with a pid is the launched program's.
   # Qt gives a window its pid and icon when it makes it.
-  windows() { DISPLAY=$display xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'; }
-  pid=""
-  deadline=$((SECONDS + 60))
-  while [ -z "$pid" ] && [ $SECONDS -lt $deadline ]; do
+  windows() { xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'; }
+  launched() {
+    local w
     for w in $(windows); do
-      pid=$(DISPLAY=$display xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '/= [0-9]+$/ { print $3 }')
-      [ -n "$pid" ] && break
+      pid=$(xprop -id "$w" _NET_WM_PID 2>/dev/null | awk '/= [0-9]+$/ { print $3 }')
+      [ -n "$pid" ] && return 0
     done
-    [ -n "$pid" ] || sleep 0.2
-  done
+    return 1
+  }
+  pid=""
+  wait_for 60 launched
   icon=""
   for w in $(windows); do
-    DISPLAY=$display xprop -id "$w" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && icon=$w
+    xprop -id "$w" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && icon=$w
   done
   if [ -z "$pid" ]; then
-    echo "FAIL: the launcher did not start the installed program: $(cat "$work/dex.err")"; fail=1
+    fail "the launcher did not start the installed program: $(cat "$app_err")"
   else
-    session_apps+=("$pid")
-    check "the launcher started the installed program ($(readlink "/proc/$pid/exe"))" test "$(readlink "/proc/$pid/exe")" = "$program"
-    check "the launched program's window carries its icon from share/icons" test -n "$icon"
-    # Not this script's child: ended once gone or a zombie its new parent has not reaped yet.
-    ended() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = Z ]; }
+    # Not this script's child: ended at exit all the same.
+    started "$pid"
+    expect "the launcher started the installed program ($(readlink "/proc/$pid/exe"))" test "$(readlink "/proc/$pid/exe")" = "$program"
+    expect "the launched program's window carries its icon from share/icons" test -n "$icon"
     kill -TERM "$pid"
-    for _ in $(seq 100); do ended "$pid" && break; sleep 0.1; done
-    check "the launched program ends on SIGTERM" ended "$pid"
+    expect "the launched program ends on SIGTERM" wait_end "$pid" 30
   fi
 else
   echo "dex or xprop is not installed: the launcher is not started"
@@ -96,17 +92,16 @@ fi
 mv "$prefix" "$work/moved"
 prefix="$work/moved"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/veltora-wallpaper" --version 2>&1)
-check "a moved prefix still finds its bundle (said: $version)" test "$version" = "Veltora 1.0 (installed-copy)"
+expect "a moved prefix still finds its bundle (said: $version)" test "$version" = "Veltora 1.0 (installed-copy)"
 
 "$smoke" "$prefix/bin/veltora-wallpaper" >"$work/smoke" 2>&1
 status=$?
 if [ $status -eq 77 ]; then
   cat "$work/smoke"
-  [ $fail -eq 0 ] || exit 1
+  [ $failures -eq 0 ] || exit 1
   exit 77
 fi
-[ $status -eq 0 ] || { cat "$work/smoke"; echo "FAIL: the installed program under Xvfb"; fail=1; }
-grep -q 'No bundle\|no bundle' "$work/smoke" && { echo "FAIL: the installed program found no bundle"; fail=1; }
+[ $status -eq 0 ] || { cat "$work/smoke"; fail "the installed program under Xvfb"; }
+grep -q 'No bundle\|no bundle' "$work/smoke" && fail "the installed program found no bundle"
 
-[ $fail -eq 0 ] && echo "install: passed"
-exit $fail
+finish "install"

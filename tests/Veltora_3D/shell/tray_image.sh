@@ -6,55 +6,48 @@
 # openbox, trayer or ImageMagick.
 set -u
 app=$1
-for tool in Xvfb openbox trayer import convert; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
+for tool in Xvfb openbox trayer import convert xdotool xwininfo; do
+  command -v $tool >/dev/null || skip "$tool is not installed"
 done
-fail=0
+shots=$PWD
+
+# The tray's pixels by lightness (120 x 32 at the top right of the 800 x 600 screen): "white dark".
+counts() {
+  convert "$1" -crop 120x32+680+0 -colorspace gray -depth 8 txt:- |
+    awk -F'[(),]' 'NR > 1 { v = $3 + 0; if (v >= 250) w++; if (v <= 60) d++ } END { print w + 0, d + 0 }'
+}
+# The image's white fill must be there, and on the light panel its dark outline too.
+drawn() {
+  local white dark
+  x11_screenshot "$shots/tray-$1.png" || return 1
+  read -r white dark <<<"$(counts "$shots/tray-$1.png")"
+  [ "$white" -ge 40 ] && { [ "$1" == dark ] || [ "$dark" -ge 30 ]; }
+}
+
 for panel in light dark; do
-  display=""
-  for n in $(seq 241 290); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || { echo "skipped: no free display number"; exit 77; }
-  work=$(mktemp -d)
-  mkdir -p "$work/config" "$work/run" "$work/tmp"
-  chmod 700 "$work/run"
-  tint=$([ $panel = light ] && echo 0xf0f0f0 || echo 0x202124)
-  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  private=(DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp)
-  env "${private[@]}" openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 1
-  # The tray: 120 x 32 pixels at the top right corner, a plain panel of the tint.
-  env "${private[@]}" trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-    --transparent true --alpha 0 --tint $tint --SetDockType true >/dev/null 2>&1 &
-  tray=$!
-  sleep 1
-  env "${private[@]}" QT_QPA_PLATFORM=xcb "$app" >"$work/out" 2>"$work/err" &
-  pid=$!
-  for _ in $(seq 300); do
-    [ "$(grep -c '^updateFps ' "$work/out")" -ge 5 ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  sleep 1
-  import -display "$display" -window root "tray-$panel.png"
-  kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null
-  kill $tray $wm 2>/dev/null; wait $tray $wm 2>/dev/null
-  kill $xvfb; wait $xvfb 2>/dev/null
-  if grep -q 'no system tray' "$work/err"; then echo "FAIL ($panel): the wallpaper saw no tray"; fail=1; fi
-  rm -rf "$work"
-  # The tray's pixels by lightness: the image's white fill and its dark outline must both be there.
-  counts=$(convert "tray-$panel.png" -crop 120x32+680+0 -colorspace gray -depth 8 txt:- |
-           awk -F'[(),]' 'NR > 1 { v = $3 + 0; if (v >= 250) w++; if (v <= 60) d++ } END { print w + 0, d + 0 }')
-  read -r white dark <<<"$counts"
-  echo "$panel panel: $white white and $dark dark pixels in the tray (tray-$panel.png)"
-  [ "$white" -ge 40 ] || { echo "FAIL ($panel): the image's light fill is not in the tray"; fail=1; }
+  echo "--- the $panel panel"
+  mark=$(stack_mark)
+  x11_start_xvfb 800x600
+  x11_start_wm openbox || { fail "$panel: openbox did not start"; end_since "$mark"; continue; }
+  # The tray: a plain panel of the tint.
+  x11_start_tray "$([ $panel = light ] && echo 0xf0f0f0 || echo 0x202124)" ||
+    { fail "$panel: the tray did not come up"; end_since "$mark"; continue; }
+  app_start "tray-$panel" "$app"
+  app_wait_started 120 || { fail "$panel: the wallpaper did not start"; app_show_err; }
+  check "$panel: the item is in the tray" yes "$(holds wait_while_alive "$app_pid" 60 app_item_in_tray)"
+  # Once the item is in, its image is drawn at the tray's next paint.
+  wait_while_alive "$app_pid" 60 drawn $panel
+  read -r white dark <<<"$(counts "$shots/tray-$panel.png")"
+  echo "$panel panel: $white white and $dark dark pixels in the tray ($shots/tray-$panel.png)"
+  check "$panel: the image's light fill is in the tray (at least 40 white pixels)" yes "$([ "$white" -ge 40 ] && echo yes || echo "no, $white")"
   if [ $panel = light ]; then
-    [ "$dark" -ge 30 ] || { echo "FAIL ($panel): the image's dark outline is not in the tray"; fail=1; }
+    check "$panel: the image's dark outline is in the tray (at least 30 dark pixels)" yes "$([ "$dark" -ge 30 ] && echo yes || echo "no, $dark")"
   fi
+  app_stop
+  check "$panel: the wallpaper said it saw no tray" no "$(holds grep -q 'no system tray' "$app_err")"
+  end_since "$mark"
 done
-[ $fail -eq 0 ] && echo "tray image: passed"
-exit $fail
+finish "tray image"

@@ -10,31 +10,27 @@
 set -u
 app=$1
 here=$(dirname "$0")
-. "$here/private_session.sh"
-start_xvfb real
-w=$session_work
+. "$here/../../support/x11.sh"
+. "$here/../../support/app.sh"
+x11_start_xvfb 1024x768
+real=$display
 
-fail=0
 for case in "silent:does not answer" "drops-third:cannot start on the display"; do
   mode=${case%%:*} says=${case#*:}
-  rm -f "$w/number"
-  python3 "$here/fake_display.py" "$mode" "$w/number" "/tmp/.X11-unix/X${real#:}" &
-  session_servers+=($!)
-  for _ in $(seq 100); do [ -s "$w/number" ] && break; sleep 0.1; done
-  [ -s "$w/number" ] || { echo "FAIL: the $mode display did not start"; fail=1; continue; }
-  display=:$(cat "$w/number")
-  start_app "$display" "$w/out-$mode" "$w/err-$mode" "$app"
-  wait_exit "$app_pid" 60
-  said=$(cat "$w/err-$mode")
-  if [ "$status" != 1 ] || [ "$(grep -c . <<<"$said")" != 1 ] || ! grep -qF "'$display'" <<<"$said" ||
+  python3 "$here/fake_display.py" "$mode" "$work/number-$mode" "/tmp/.X11-unix/X${real#:}" &
+  fake=$!
+  started $fake
+  wait_while_alive $fake 60 test -s "$work/number-$mode" || { fail "the $mode display did not start"; continue; }
+  fake_display=:$(cat "$work/number-$mode")
+  DISPLAY=$fake_display app_start "$mode" "$app"
+  app_wait_end 60
+  said=$(cat "$app_err")
+  if [ "$status" != 1 ] || [ "$(grep -c . <<<"$said")" != 1 ] || ! grep -qF "'$fake_display'" <<<"$said" ||
      ! grep -qF "$says" <<<"$said"; then
-    echo "FAIL: a $mode display ended the start with status '$status', saying:"; printf '%s\n' "$said"
-    [ "$status" = "still running" ] && kill -9 "$app_pid" 2>/dev/null
-    fail=1
+    fail "a $mode display ended the start with status '$status', saying:"; printf '%s\n' "$said"
   else
     echo "ok: $mode: $said"
   fi
-  kill "${session_servers[-1]}" 2>/dev/null
+  end_quietly $fake 10
 done
-[ $fail -eq 0 ] && echo "wallpaper broken display: passed"
-exit $fail
+finish "wallpaper broken display"

@@ -8,33 +8,15 @@
 # bounded.
 set -u
 app=$1
-here=$(dirname "$0")
-. "$here/private_session.sh"
-. "$here/screen_saver.sh"
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/bus.sh"
+. "$support/app.sh"
 for tool in dbus-daemon xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-/usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "skipped: python3-dbus is not installed"; exit 77; }
-start_xvfb display
-fail=0
-# A stopped daemon ends only once it goes on again.
-stopped_bus=""
-trap '[ -n "$stopped_bus" ] && kill -CONT "$stopped_bus" 2>/dev/null; session_cleanup' EXIT
-
-# start_bus NAME: a bus daemon listening at $session_work/NAME (it says its address once it
-# listens); its pid in bus_pid.
-start_bus() {
-  dbus-daemon --session --nofork --nopidfile --address="unix:path=$session_work/$1" --print-address=3 \
-    3>"$session_work/$1.address" >/dev/null 2>&1 &
-  bus_pid=$!
-  session_servers+=("$bus_pid")
-  for _ in $(seq 100); do
-    [ -s "$session_work/$1.address" ] && return 0
-    sleep 0.1
-  done
-  echo "skipped: dbus-daemon did not start"
-  exit 77
-}
+/usr/bin/python3 -c 'import dbus' 2>/dev/null || skip "python3-dbus is not installed"
+x11_start_xvfb 1024x768
 
 # viewable: how many of the wallpaper's top-level windows (by their _NET_WM_PID) are viewable.
 viewable() {
@@ -47,15 +29,11 @@ viewable() {
 }
 
 # wait_viewable COUNT: waits (at most 60 s) until COUNT of its windows are viewable (0, or "some").
-wait_viewable() {
-  for _ in $(seq 600); do
-    case $1:$(viewable) in
-      0:0) return 0 ;;
-      some:0) ;;
-      some:*) return 0 ;;
-    esac
-    sleep 0.1
-  done
+wait_viewable() { wait_for 60 viewable_count "$1"; }
+viewable_count() {
+  case $1:$(viewable) in
+    0:0 | some:[1-9]*) return 0 ;;
+  esac
   return 1
 }
 
@@ -95,52 +73,43 @@ quiet() {
 
 # said_once CASE: one line of the wallpaper's standard error says the session bus does not answer.
 said_once() {
-  if [ "$(grep -c -- "session bus at $DBUS_SESSION_BUS_ADDRESS does not answer" "$err")" = 1 ]; then
-    echo "$1: started, said once"
-  else
-    echo "FAIL: $1: not said once"; cat "$err"; fail=1
-  fi
+  check "$1: the session bus that does not answer, said" 1 \
+    "$(grep -c -- "session bus at $DBUS_SESSION_BUS_ADDRESS does not answer" "$app_err")"
 }
 
+# What is tested here ends before the stop: the wallpaper is killed.
 stop_app() {
   kill -9 "$app_pid" 2>/dev/null
-  wait "$app_pid" 2>/dev/null
+  wait_end "$app_pid" 30
 }
 
-# started CASE: the wallpaper started with the buses of the environment and is running; false
+# start_case CASE: the wallpaper started with the buses of the environment and is running; false
 # (and a failure) when its start held.
-started() {
-  out=$session_work/out-$1 err=$session_work/err-$1
-  start_app "$display" "$out" "$err" "$app"
-  if wait_running "$app_pid" "$out" && wait_viewable some; then return 0; fi
-  echo "FAIL: $1: the start held (or ended)"
-  echo "--- standard error"; head -c 2000 "$err"
+start_case() {
+  app_start "$1" "$app"
+  if app_wait_running && wait_viewable some; then return 0; fi
+  fail "$1: the start held (or ended)"
+  app_show_err
   stop_app
-  fail=1
   return 1
 }
 
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session_work/no-system-bus/socket"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus/socket"
 
 # A stopped session bus: the start goes on, one line says so, and the bus is followed once it
 # goes on.
-start_bus stopped-bus
+bus_start stopped-bus
 stopped_bus=$bus_pid
+# A stopped daemon ends only once it goes on again.
+on_exit 'kill -CONT "$stopped_bus" 2>/dev/null'
 kill -STOP "$stopped_bus"
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_work/stopped-bus"
-if started stopped; then
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
+if start_case stopped; then
   said_once "stopped session bus"
   kill -CONT "$stopped_bus"
-  stopped_bus=""
-  mkdir -p "$session_work/stopped"
-  screen_saver_start "$session_work/stopped"
-  session_servers+=("$screen_saver_pid")
-  if lock; then
-    echo "stopped session bus: followed once it went on"
-  else
-    echo "FAIL: stopped session bus: a lock over it once it went on does not pause the wallpaper"; fail=1
-  fi
-  exec {screen_saver_fd}>&-
+  screen_saver_start
+  check "stopped session bus: a lock over it once it went on pauses the wallpaper" yes "$(holds lock)"
+  screen_saver_stop
   stop_app
 fi
 
@@ -153,42 +122,37 @@ server.listen(16)
 held = []
 while True:
     held.append(server.accept())
-' "$session_work/silent-bus" &
-session_servers+=($!)
-for _ in $(seq 100); do [ -S "$session_work/silent-bus" ] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_work/silent-bus"
-if started silent; then
+' "$work/silent-bus" &
+started $!
+wait_for 60 test -S "$work/silent-bus"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent-bus"
+if start_case silent; then
   said_once "silent bus socket"
   stop_app
 fi
 
 # Paused by a lock: asleep, with and without a system bus.
-start_bus session-bus
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$session_work/session-bus"
-start_bus system-bus
+bus_start session-bus
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
+bus_start system-bus
+system_bus=$bus_address
 for system in with without; do
-  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session_work/system-bus"
-  [ $system = without ] && DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session_work/no-system-bus/socket"
-  mkdir -p "$session_work/saver-$system"
-  screen_saver_start "$session_work/saver-$system"
-  session_servers+=("$screen_saver_pid")
-  started "paused-$system" || continue
+  export DBUS_SYSTEM_BUS_ADDRESS=$system_bus
+  [ $system = without ] && DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus/socket"
+  screen_saver_start
+  start_case "paused-$system" || { screen_saver_stop; continue; }
   if ! lock; then
-    echo "FAIL: paused $system a system bus: the lock does not pause the wallpaper"; fail=1
+    fail "paused $system a system bus: the lock does not pause the wallpaper"
   elif ! quiet; then
-    echo "FAIL: paused $system a system bus: never 5 s with at most one wakeup"; fail=1
+    fail "paused $system a system bus: never 5 s with at most one wakeup"
   else
+    # Wakeups are counted over a span of time: the span is what is measured.
     before=$(wakeups)
     sleep 30
     woke=$(($(wakeups) - before))
-    if [ "$woke" -le 6 ]; then
-      echo "paused $system a system bus: $woke wakeups in 30 s"
-    else
-      echo "FAIL: paused $system a system bus: $woke wakeups in 30 s (at most 6)"; fail=1
-    fi
+    check "paused $system a system bus: at most 6 wakeups in 30 s" yes "$([ "$woke" -le 6 ] && echo yes || echo "no, $woke")"
   fi
-  exec {screen_saver_fd}>&-
+  screen_saver_stop
   stop_app
 done
-[ $fail -eq 0 ] && echo "wallpaper buses: passed"
-exit $fail
+finish "wallpaper buses"

@@ -7,77 +7,76 @@
 # does not start; every wait is bounded.
 set -u
 app=$1
-. "$(dirname "$0")/private_session.sh"
-start_xvfb first
-start_xvfb second
-w=$session_work
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
+x11_start_xvfb 1024x768
+second=$display
+x11_start_xvfb 1024x768
+first=$display
 
-fail=0
-start_app "$first" "$w/a.out" "$w/a.err" "$app"
-a=$app_pid
-wait_running "$a" "$w/a.out" || { echo "FAIL: the wallpaper on $first did not start"; cat "$w/a.err"; exit 1; }
+app_start a "$app"
+a=$app_pid a_err=$app_err
+app_wait_running || { fail "the wallpaper on $first did not start"; app_show_err; exit 1; }
 
-start_app "$second" "$w/b.out" "$w/b.err" "$app"
+DISPLAY=$second app_start b "$app"
 b=$app_pid
-if ! wait_running "$b" "$w/b.out"; then
-  echo "FAIL: the start on $second did not run a wallpaper of its own"; cat "$w/b.err"; fail=1
-fi
+app_wait_running || { fail "the start on $second did not run a wallpaper of its own"; app_show_err; }
 
-start_app "$first" "$w/c.out" "$w/c.err" "$app"
-wait_exit "$app_pid" 30
-[ "$status" = "0" ] || { echo "FAIL: the second start on $first ended with status '$status'"; fail=1; }
-grep -q 'is already running' "$w/c.err" || { echo "FAIL: the second start on $first was not handed over"; cat "$w/c.err"; fail=1; }
+app_start c "$app"
+app_wait_end 30
+check "the second start on $first ends" 0 "$status"
+grep -q 'is already running' "$app_err" || { fail "the second start on $first was not handed over"; app_show_err; }
 
 for pid in "$a" "$b"; do
-  kill -TERM "$pid" 2>/dev/null
-  wait_exit "$pid" 20
-  [ "$status" = "0" ] || { echo "FAIL: SIGTERM ended $pid with status '$status'"; fail=1; }
+  end_process "$pid" 20 "the wallpaper"
+  check "SIGTERM ends $pid" 0 "$status"
 done
 
 # together N WHAT [ENV...]: N starts at once on the first display, with ENV changed for them.
 together() {
-  local n=$1 what=$2 pids=() i running=() said
+  local n=$1 what=$2 pids=() errs=() outs=() i running=() said
   shift 2
   for i in $(seq "$n"); do
-    start_app "$first" "$w/t$i.out" "$w/t$i.err" env "$@" "$app"
-    pids+=("$app_pid")
+    app_start "t$i" env "$@" "$app"
+    pids+=("$app_pid") errs+=("$app_err") outs+=("$app_out")
   done
   # All but one end by themselves, or the ones left after 30 s run.
-  for _ in $(seq 300); do
-    local alive=0
-    for i in $(seq "$n"); do kill -0 "${pids[i - 1]}" 2>/dev/null && alive=$((alive + 1)); done
-    [ $alive -le 1 ] && break
-    sleep 0.1
-  done
+  at_most_one() {
+    local alive=0 pid
+    for pid in "${pids[@]}"; do gone "$pid" || alive=$((alive + 1)); done
+    [ $alive -le 1 ]
+  }
+  wait_for 30 at_most_one
   for i in $(seq "$n"); do
-    wait_exit "${pids[i - 1]}" 1
-    if [ "$status" = "still running" ]; then
+    if ! gone "${pids[i - 1]}"; then
       running+=("$i")
-    elif [ "$status" != 0 ] || ! grep -q 'is already running' "$w/t$i.err"; then
-      echo "FAIL: $what: a start ended with status '$status' and did not hand over"; cat "$w/t$i.err"; fail=1
+      continue
+    fi
+    wait_end "${pids[i - 1]}" 10
+    if [ "$status" != 0 ] || ! grep -q 'is already running' "${errs[i - 1]}"; then
+      fail "$what: a start ended with status '$status' and did not hand over"; cat "${errs[i - 1]}"
     fi
   done
   if [ ${#running[@]} != 1 ]; then
-    echo "FAIL: $what: ${#running[@]} of $n starts at once run a wallpaper"; fail=1
-  elif wait_running "${pids[running[0] - 1]}" "$w/t${running[0]}.out"; then
+    fail "$what: ${#running[@]} of $n starts at once run a wallpaper"
+  elif app_pid=${pids[running[0] - 1]} app_out=${outs[running[0] - 1]} app_wait_running; then
     echo "ok: $what: one wallpaper runs, $((n - 1)) handed over"
   else
-    echo "FAIL: $what: the start that stayed runs no wallpaper"; cat "$w/t${running[0]}.err"; fail=1
+    fail "$what: the start that stayed runs no wallpaper"; cat "${errs[running[0] - 1]}"
   fi
   for i in "${running[@]}"; do
-    kill -TERM "${pids[i - 1]}"
-    wait_exit "${pids[i - 1]}" 20
-    [ "$status" = 0 ] || { echo "FAIL: $what: SIGTERM ended it with status '$status'"; fail=1; }
+    end_process "${pids[i - 1]}" 20 "the wallpaper"
+    check "$what: SIGTERM ends it" 0 "$status"
   done
-  said=$(find "$w" -type s)
-  [ -z "$said" ] || { echo "FAIL: $what: sockets left: $said"; fail=1; }
+  said=$(find "$work" -type s)
+  check "$what: sockets left" "" "$said"
 }
 user=${USER:-$(id -u)}
 together 2 "a pair at once"
 together 4 "four at once"
 together 2 "a pair without XDG_RUNTIME_DIR" -u XDG_RUNTIME_DIR
-mkdir "$w/runtime/veltora-$user-x$first"
+mkdir "$XDG_RUNTIME_DIR/veltora-$user-x$first"
 together 2 "a pair with a folder where the socket goes"
-rmdir "$w/runtime/veltora-$user-x$first"
-[ $fail -eq 0 ] && echo "wallpaper instances: passed"
-exit $fail
+rmdir "$XDG_RUNTIME_DIR/veltora-$user-x$first"
+finish "wallpaper instances"

@@ -7,26 +7,25 @@
 # when Xvfb is missing or does not start; every wait is bounded.
 set -u
 app=$1
-. "$(dirname "$0")/private_session.sh"
-start_xvfb display
-fail=0
-sockets() { find "$session_work/runtime" "$session_work/tmp" -type s 2>/dev/null; }
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
+x11_start_xvfb 1024x768
+sockets() { find "$work/runtime" "$work/tmp" -type s 2>/dev/null; }
 for signal_after in TERM:0.05 TERM:0.1 TERM:0.2 TERM:0.5 INT:0.1 INT:0.5 HUP:0.1 HUP:0.5 HUP:running TERM:long; do
   signal=${signal_after%%:*}
   after=${signal_after#*:}
-  out=$session_work/out-$signal-$after
-  err=$session_work/err-$signal-$after
-  settings=$session_work/config/veltora/defaults.json
+  settings=$XDG_CONFIG_HOME/veltora/defaults.json
   if [ "$after" = long ]; then
     mkdir -p "$(dirname "$settings")"
     python3 -c 'import json; print(json.dumps({"clockFont": "x" * 50_000_000}))' >"$settings"
   fi
-  start_app "$display" "$out" "$err" "$app"
+  app_start "$signal-$after" "$app"
   number=$(kill -l "$signal")
-  wait_caught "$app_pid" "$number" || { echo "FAIL: the wallpaper never caught SIG$signal"; fail=1; continue; }
+  app_wait_caught "$number" || { fail "the wallpaper never caught SIG$signal"; end_process "$app_pid" 5; continue; }
+  # The moment of the start the signal comes at.
   case $after in
-    running)
-      wait_running "$app_pid" "$out" ;;
+    running) app_wait_running ;;
     long) sleep 1 ;;
     *) sleep "$after" ;;
   esac
@@ -34,18 +33,14 @@ for signal_after in TERM:0.05 TERM:0.1 TERM:0.2 TERM:0.5 INT:0.1 INT:0.5 HUP:0.1
   # A quit has nothing to wait for at any moment of the start: a few seconds on a loaded machine.
   limit=30
   [ "$after" = long ] && limit=6
-  wait_exit "$app_pid" "$limit"
+  app_wait_end "$limit"
   rm -f "$settings"
   left=$(sockets)
-  if [ "$status" = "0" ] && [ -z "$left" ]; then
-    echo "SIG$signal ($after): status 0"
-  else
-    echo "FAIL: SIG$signal ($after) ended it with status '$status'${left:+, leaving $left}"
-    echo "--- standard error"; head -c 2000 "$err"
-    [ "$status" = "still running" ] && kill -9 "$app_pid" 2>/dev/null
+  check "SIG$signal ($after): the status" 0 "$status"
+  check "SIG$signal ($after): instance sockets left" "" "$left"
+  if [ "$status" != 0 ] || [ -n "$left" ]; then
+    app_show_err
     rm -f $left
-    fail=1
   fi
 done
-[ $fail -eq 0 ] && echo "wallpaper quit: passed"
-exit $fail
+finish "wallpaper quit"

@@ -4,29 +4,23 @@
 # 77 (skipped) when Xvfb is missing or does not start; every wait is bounded.
 set -u
 app=$1
-. "$(dirname "$0")/private_session.sh"
-start_xvfb display
-work=$session_work
-start_app "$display" "$work/out" "$work/err" "$app"
-wait_started "$app_pid" "$work/out" 90
-sleep 1
-fail=0
-if ! kill -0 "$app_pid" 2>/dev/null; then
-  echo "FAIL: the wallpaper ended by itself"; fail=1
-else
-  kill -TERM "$app_pid"
-  wait_exit "$app_pid" 10
-  [ "$status" = "0" ] || { echo "FAIL: SIGTERM ended it with status '$status'"; fail=1; }
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
+x11_start_xvfb 1024x768
+app_start smoke "$app"
+app_wait_started 90
+running() { gone "$app_pid" && echo no || echo yes; }
+check_holds 1 "it keeps running after its start" yes running
+if ! gone "$app_pid"; then
+  app_stop 10
+  check "SIGTERM ends it" 0 "$status"
 fi
-[ "$(grep -c '^updateFps [0-9]* \(true\|false\) \(true\|false\)$' "$work/out")" -ge 5 ] ||
-  { echo "FAIL: fewer than 5 updateFps lines"; fail=1; }
-[ "$(grep -c '^Battery Level: [0-9.]*% \(true\|false\)$' "$work/out")" -eq 2 ] ||
-  { echo "FAIL: not exactly 2 battery lines at start-up"; fail=1; }
-if grep -v -e '^updateFps ' -e '^Battery Level: ' -e '^powerSourceDidChange$' -e '^powerStateDidChange$' \
-   -e '^deviceDidWake$' "$work/out" >/dev/null; then
-  echo "FAIL: a line of no known form"; fail=1
-fi
-echo "--- standard output"; cat "$work/out"
-echo "--- standard error"; cat "$work/err"
-[ $fail -eq 0 ] && echo "wallpaper smoke: passed"
-exit $fail
+check "at least 5 updateFps lines" yes \
+  "$([ "$(grep -c '^updateFps [0-9]* \(true\|false\) \(true\|false\)$' "$app_out")" -ge 5 ] && echo yes || echo no)"
+check "battery lines at start-up" 2 "$(grep -c '^Battery Level: [0-9.]*% \(true\|false\)$' "$app_out")"
+check "lines of no known form" "" "$(grep -v -e '^updateFps ' -e '^Battery Level: ' -e '^powerSourceDidChange$' \
+  -e '^powerStateDidChange$' -e '^deviceDidWake$' "$app_out")"
+echo "--- standard output"; cat "$app_out"
+echo "--- standard error"; cat "$app_err"
+finish "wallpaper smoke"

@@ -9,10 +9,8 @@
 # left out with a message.
 set -u
 probe=$1
-here=$(dirname "$0")
-# shellcheck source=x11_session.sh
-. "$here/x11_session.sh"
-for tool in xprop xwininfo; do command -v "$tool" >/dev/null || x11_skip "$tool is not installed"; done
+. "$(dirname "$0")/../../support/x11.sh"
+for tool in xprop xwininfo; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 x11_start_xvfb 1024x768
 
 BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"
@@ -23,7 +21,7 @@ session() {
   local manager=$1 sticky=$BASE current=none elsewhere=IsUnMapped
   echo "--- $manager"
   if [ "$manager" != "no window manager" ]; then
-    x11_start_wm "$manager" || { x11_fail=1; return; }
+    x11_start_wm "$manager" || { fail "$manager did not start"; return; }
     current=0
   fi
   if [ "$manager" == openbox ]; then
@@ -34,20 +32,24 @@ session() {
   if [ "$manager" == "no window manager" ] || xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_STICKY; then
     sticky=$STICKY
   fi
-  coproc PROBE { timeout 60 "$probe" 2>"$x11_work/probe.err"; }
-  local id answer
-  if ! read -r -t 20 id <&"${PROBE[0]}"; then
-    echo "FAIL: the probe printed no window id"; cat "$x11_work/probe.err"; x11_fail=1; return
+  coproc PROBE { timeout 120 "$probe" 2>"$work/probe.err"; }
+  local id answer probe_pid=$PROBE_PID
+  started $probe_pid
+  if ! read -r -t 60 id <&"${PROBE[0]}"; then
+    fail "the probe printed no window id"; cat "$work/probe.err"; return
   fi
+  # The probe answers once the server has done what it was asked (it waits for the map itself).
   run() {
     echo "$1" >&"${PROBE[1]}"
-    read -r -t 20 answer <&"${PROBE[0]}"
-    [ "$answer" == "ok" ] || { echo "FAIL: '$1' answered '$answer'"; x11_fail=1; }
+    read -r -t 60 answer <&"${PROBE[0]}"
+    [ "$answer" == "ok" ] || fail "'$1' answered '$answer'"
   }
-  expect() {  # WHEN STATES DESKTOP TYPE
-    x11_check "$1: state" "$2" "$(x11_states "$id")"
-    x11_check "$1: workspace" "$3" "$(x11_desktop "$id")"
-    x11_check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
+  # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for.
+  expect() {
+    wait_for 30 x11_states_are "$id" "$2" "$3"
+    check "$1: state" "$2" "$(x11_states "$id")"
+    check "$1: workspace" "$3" "$(x11_desktop "$id")"
+    check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
   }
   # On every workspace it stays mapped; on one only, the manager unmaps it elsewhere.
   expect_on_workspace_1() {
@@ -57,7 +59,7 @@ session() {
 
   expect "first map" "$sticky" $ALL DESKTOP
   run hide
-  x11_check "hidden" IsUnMapped "$(x11_map_state "$id")"
+  check_within 30 "hidden" IsUnMapped x11_map_state "$id"
   run show
   expect "shown again" "$sticky" $ALL DESKTOP
   run cycle
@@ -80,11 +82,10 @@ session() {
 
   # Bottom-left origin: y 68 with height 300 on a 768-high screen is 400 from the top.
   run "frame 100 68 400 300"
-  x11_check "frame" "100 400 400 300" "$(x11_geometry "$id")"
+  check_within 30 "frame" "100 400 400 300" x11_geometry "$id"
   echo quit >&"${PROBE[1]}"
-  wait "$PROBE_PID" 2>/dev/null
-  [ "$manager" != "no window manager" ] && kill "${x11_pids[-1]}" && wait "${x11_pids[-1]}" 2>/dev/null
-  sleep 0.3
+  wait_end "$probe_pid" 30 || fail "the probe did not quit"
+  [ "$manager" != "no window manager" ] && end_quietly "$wm_pid" 10
 }
 
 session "no window manager"
@@ -95,4 +96,4 @@ for manager in openbox jwm; do
     echo "--- $manager: not installed, left out"
   fi
 done
-exit $x11_fail
+finish "desktop-level window properties"
