@@ -15,8 +15,8 @@
 # so it runs beside a user's wallpaper and beside other runs of it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-# Where the tests' screen saver (screen_saver.sh and the screen_saver.py it runs) lives.
-screen_saver_dir="$here/tests/Veltora_3D/shell"
+# The tests' screen saver: it says ActiveChanged on the session bus for each "true" or "false" line.
+screen_saver="$here/tests/support/screen_saver.py"
 app="$here/build/dev/Veltora_3D/veltora-wallpaper"
 size=1920x1080
 fps=30
@@ -46,7 +46,7 @@ done
 command -v Xvfb >/dev/null || { echo "wallpaper_frames: Xvfb is not installed" >&2; exit 1; }
 if [[ $paused == 1 ]]; then
   command -v dbus-daemon >/dev/null || { echo "wallpaper_frames: --paused needs dbus-daemon" >&2; exit 1; }
-  [[ -f "$screen_saver_dir/screen_saver.sh" ]] || { echo "wallpaper_frames: no screen saver at $screen_saver_dir" >&2; exit 1; }
+  [[ -f "$screen_saver" ]] || { echo "wallpaper_frames: no screen saver at $screen_saver" >&2; exit 1; }
 elif [[ $system_bus == 0 ]]; then
   echo "wallpaper_frames: --no-system-bus goes with --paused" >&2; exit 2
 fi
@@ -130,15 +130,16 @@ rule_runs() { grep -c '^updateFps ' "$work/out" || true; }
 
 if [[ $paused == 1 ]]; then
   read -r running_rss _ < <(memory)
-  # shellcheck source=/dev/null
-  . "$screen_saver_dir/screen_saver.sh"
-  screen_saver_start "$work" || { echo "wallpaper_frames: the screen saver needs python3-dbus" >&2; exit 1; }
-  bus_pids+=("$screen_saver_pid")
+  /usr/bin/python3 -c 'import dbus' 2>/dev/null || { echo "wallpaper_frames: the screen saver needs python3-dbus" >&2; exit 1; }
+  mkfifo "$work/screen-saver"
+  /usr/bin/python3 "$screen_saver" <"$work/screen-saver" >"$work/screen-saver.log" 2>&1 &
+  bus_pids+=($!)
+  exec {screen_saver_fd}>"$work/screen-saver"
   # Locked once the rule ran again; said again while the wallpaper may still be joining the bus.
   runs=$(rule_runs)
   locked=0
   for _ in $(seq 30); do
-    screen_saver_say true
+    echo true >&"$screen_saver_fd"
     for _ in $(seq 20); do
       [[ $(rule_runs) -gt $runs ]] && { locked=1; break 2; }
       sleep 0.1

@@ -86,6 +86,14 @@ check() {
     failures=$((failures + 1))
   fi
 }
+# check_that WHAT COMMAND...: one "ok:" or "FAIL:" line by COMMAND's status, which it returns.
+check_that() {
+  local that_what_=$1
+  shift
+  if "$@"; then echo "ok: $that_what_"; return 0; fi
+  fail "$that_what_"
+  return 1
+}
 # fail MESSAGE: a failure that is no comparison.
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # holds COMMAND...: "yes" or "no", for a check of a condition.

@@ -12,7 +12,7 @@ support=$(dirname "$0")/../../support
 for tool in xfwm4 xprop xwininfo; do
   command -v $tool >/dev/null || skip "$tool is not installed"
 done
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 x11_start_wm xfwm4 || { fail "xfwm4 did not start"; exit 1; }
 busy_loops
 

@@ -55,7 +55,7 @@ expect "the installed program reads its installed bundle (said: $version)" test 
 # The launcher as a desktop starts it. dex says nothing in its status when the command is not
 # found, so the test waits for the program's window.
 if command -v dex >/dev/null && command -v xprop >/dev/null; then
-  x11_start_xvfb 1024x768
+  x11_start_xvfb 640x480
   app_start dex dex "$desktop"
   # The private display has no other client: a window there with a pid is the launched program's.
   # Qt gives a window its pid and icon when it makes it.

@@ -11,34 +11,15 @@
 #   menu_shortcuts.sh <veltora-wallpaper>
 set -u
 app=$1
+support=$(dirname "$0")/../../support
+. "$support/x11.sh"
+. "$support/app.sh"
 for tool in openbox trayer xdotool xprop xwininfo wmctrl; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v $tool >/dev/null || skip "$tool is not installed"
 done
-. "$(dirname "$0")/private_session.sh"
-start_xvfb display
-export DISPLAY=$display HOME=$session_work XDG_CONFIG_HOME=$session_work/config \
-  XDG_RUNTIME_DIR=$session_work/runtime TMPDIR=$session_work/tmp
-work=$session_work
-
-# wait_for SECONDS TEST...: true as soon as TEST holds, false when it still does not after SECONDS.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-
-openbox --sm-disable >"$work/wm.log" 2>&1 &
-session_servers+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 30 wm_ready || { echo "skipped: openbox did not start"; exit 77; }
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-  --SetDockType true >"$work/tray.log" 2>&1 &
-session_servers+=($!)
-tray_ready() { xwininfo -root -tree | grep -q '"panel"'; }
-wait_for 30 tray_ready || { echo "skipped: trayer did not start"; exit 77; }
+x11_start_xvfb 1024x768
+x11_start_wm openbox || skip "openbox did not start"
+x11_start_tray || skip "trayer did not start"
 
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
@@ -71,23 +52,23 @@ stacking() {
 }
 window_titled() { stacking | awk -v t="$1" '{ id = $1; $1 = "" } substr($0, 2) == t { print id; exit }'; }
 shown() { [ -n "$(window_titled "$1")" ]; }
-gone() { [ -z "$(window_titled "$1")" ]; }
+closed() { [ -z "$(window_titled "$1")" ]; }
 # above A B: the window titled A is stacked over the one titled B.
 above() {
   stacking | awk -v a="$1" -v b="$2" '{ $1 = "" } substr($0, 2) == a { pa = NR } substr($0, 2) == b { pb = NR }
     END { exit !(pa && pb && pa > pb) }'
 }
 focused() { [ "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")" = "$(window_titled "$1")" ]; }
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+ended() { gone "$app_pid"; }
 menu_open() { menu=$(find_window menu); }
 
 # open_menu: a click on the status item opens its menu (sets menu); false when it does not.
 open_menu() {
   local icon x y w h
-  wait_for 60 eval 'icon=$(find_window icon)' || { echo "FAIL: no status item in the tray"; return 1; }
+  wait_for 60 eval 'icon=$(find_window icon)' || { fail "no status item in the tray"; return 1; }
   read -r x y w h <<<"$(geometry_of "$icon")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  wait_for 60 menu_open || { echo "FAIL: a click on the status item opened no menu"; return 1; }
+  wait_for 60 menu_open || { fail "a click on the status item opened no menu"; return 1; }
 }
 # in_menu TEST ACTION...: does ACTION (a key, a click) while the menu is open until TEST holds, at
 # most 60 s. The menu takes the keyboard a moment after it shows, and no window of the program
@@ -119,54 +100,45 @@ settings_shown() { shown General; }
 about_shown() { shown About; }
 show_stacking() { echo "  the program's windows, bottom to top:"; stacking | sed 's/^/    /'; }
 
-fail=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; fail=1; return 1; fi
-}
-
-start_app "$display" "$work/out" "$work/err" "$app"
-wait_started "$app_pid" "$work/out" 120
-ended && { echo "FAIL: the wallpaper ended:"; cat "$work/err"; exit 1; }
-open_menu || { cat "$work/err"; exit 1; }
+app_start wallpaper "$app"
+app_wait_started 120 || { fail "the wallpaper ended"; app_show_err; exit 1; }
+open_menu || { app_show_err; exit 1; }
 # Where a shortcut fails, the menu's row does what it would, so that the checks after still run.
-check "Ctrl+, with the menu open opens Settings" in_menu settings_shown xdotool key ctrl+comma ||
+check_that "Ctrl+, with the menu open opens Settings" in_menu settings_shown xdotool key ctrl+comma ||
   { open_menu && in_menu settings_shown click_row 39; }
 open_menu || exit 1
-check "About in the menu opens the About window" in_menu about_shown click_row 63 || exit 1
-check "About opened while Settings is open is the topmost of the two" wait_for 30 above About General ||
+check_that "About in the menu opens the About window" in_menu about_shown click_row 63 || exit 1
+check_that "About opened while Settings is open is the topmost of the two" wait_for 30 above About General ||
   show_stacking
 
 wmctrl -i -c "$(window_titled General)"
-check "Settings closes" wait_for 30 gone General
+check_that "Settings closes" wait_for 30 closed General
 wmctrl -i -a "$(window_titled About)"
-if check "About has the focus" wait_for 30 focused About; then
+if check_that "About has the focus" wait_for 30 focused About; then
   xdotool key ctrl+comma
-  if check "Ctrl+, in the About window opens Settings" wait_for 60 settings_shown; then
-    check "Settings opened while About is open is the topmost of the two" wait_for 30 above General About ||
+  if check_that "Ctrl+, in the About window opens Settings" wait_for 60 settings_shown; then
+    check_that "Settings opened while About is open is the topmost of the two" wait_for 30 above General About ||
       show_stacking
   else
     open_menu && in_menu settings_shown click_row 39
   fi
 fi
-if check "Settings has the focus" wait_for 30 focused General; then
+if check_that "Settings has the focus" wait_for 30 focused General; then
   xdotool key ctrl+q
-  wait_exit "$app_pid" 60
-  check "Ctrl+Q in the Settings window ends the program with status 0 (status: $status)" [ "$status" = 0 ]
+  app_wait_end 60
+  check "Ctrl+Q in the Settings window ends the program: status" 0 "$status"
 fi
-ended || { kill -TERM "$app_pid"; wait_exit "$app_pid" 30; }
+app_stop 30
 
-start_app "$display" "$work/out" "$work/err" "$app"
-wait_started "$app_pid" "$work/out" 120
-ended && { echo "FAIL: the wallpaper ended at its second start:"; cat "$work/err"; exit 1; }
+app_start wallpaper-again "$app"
+app_wait_started 120 || { fail "the wallpaper ended at its second start"; app_show_err; exit 1; }
 if open_menu; then
-  check "Ctrl+Q with the menu open ends the program" in_menu ended xdotool key ctrl+q
-  wait_exit "$app_pid" 30
-  check "with status 0 (status: $status)" [ "$status" = 0 ]
+  check_that "Ctrl+Q with the menu open ends the program" in_menu ended xdotool key ctrl+q
+  app_wait_end 30
+  check "Ctrl+Q with the menu open: status" 0 "$status"
 else
-  fail=1
+  failures=$((failures + 1))
 fi
-ended || { kill -TERM "$app_pid"; wait_exit "$app_pid" 30; }
-[ $fail -eq 0 ] && echo "menu shortcuts: passed" || { echo "--- standard error"; cat "$work/err"; }
-exit $fail
+app_stop 30
+[ $failures -eq 0 ] || app_show_err
+finish "menu shortcuts"

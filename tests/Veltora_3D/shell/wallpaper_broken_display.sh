@@ -12,7 +12,7 @@ app=$1
 here=$(dirname "$0")
 . "$here/../../support/x11.sh"
 . "$here/../../support/app.sh"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 real=$display
 
 for case in "silent:does not answer" "drops-third:cannot start on the display"; do

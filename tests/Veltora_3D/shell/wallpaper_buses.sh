@@ -16,7 +16,7 @@ for tool in dbus-daemon xwininfo xprop; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || skip "python3-dbus is not installed"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 
 # viewable: how many of the wallpaper's top-level windows (by their _NET_WM_PID) are viewable.
 viewable() {

@@ -28,7 +28,7 @@ grep -q "Info.txt (it is a FIFO, not a regular file)" "$app_err" ||
   fail "--version does not name the FIFO: $(cat "$app_err")"
 grep -q '^Veltora ' "$app_out" || fail "--version wrote no version line"
 
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 
 settings=$XDG_CONFIG_HOME/veltora
 mkdir -p "$settings"

@@ -10,9 +10,9 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 second=$display
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 first=$display
 
 app_start a "$app"

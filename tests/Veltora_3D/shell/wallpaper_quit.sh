@@ -10,7 +10,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 sockets() { find "$work/runtime" "$work/tmp" -type s 2>/dev/null; }
 for signal_after in TERM:0.05 TERM:0.1 TERM:0.2 TERM:0.5 INT:0.1 INT:0.5 HUP:0.1 HUP:0.5 HUP:running TERM:long; do
   signal=${signal_after%%:*}

@@ -68,7 +68,7 @@ ends() {
   local manager=$1 when=$2 mark server before
   mark=$(stack_mark)
   # Its number is not reused by another test's server while the wallpaper may still connect.
-  x11_start_xvfb 1024x768 unshared
+  x11_start_xvfb 640x480 unshared
   server=$server_pid
   if ! x11_start_wm "$manager"; then
     fail "$manager did not start"
@@ -89,7 +89,7 @@ ends() {
   end_since "$mark"
 }
 
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 reference
 for manager in "${managers[@]}"; do ends "$manager" running; done
 for when in 0.05 0.3 0.6 1.5; do ends "${managers[0]}" "$when"; done

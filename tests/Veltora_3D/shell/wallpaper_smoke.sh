@@ -7,7 +7,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 app_start smoke "$app"
 app_wait_started 90
 running() { gone "$app_pid" && echo no || echo yes; }

@@ -9,7 +9,7 @@ support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
 command -v xwininfo >/dev/null || skip "xwininfo is not installed"
-x11_start_xvfb 1024x768
+x11_start_xvfb 640x480
 
 # A FIFO filled up by a holder that keeps it open and never reads: the program's standard output.
 mkfifo "$work/held.out"
