@@ -71,11 +71,10 @@ quiet() {
   return 1
 }
 
-# said_once CASE: one line of the wallpaper's standard error says the session bus does not answer.
-said_once() {
-  check "$1: the session bus that does not answer, said" 1 \
-    "$(grep -c -- "session bus at $DBUS_SESSION_BUS_ADDRESS does not answer" "$app_err")"
-}
+# said_once CASE: one line of the wallpaper's standard error says the session bus does not answer
+# (said once its bound is over, which a loaded machine may reach after the window shows).
+said_once() { check_within 60 "$1: the session bus that does not answer, said" 1 said_silent; }
+said_silent() { grep -c -- "session bus at $DBUS_SESSION_BUS_ADDRESS does not answer" "$app_err"; }
 
 # What is tested here ends before the stop: the wallpaper is killed.
 stop_app() {
