@@ -56,6 +56,11 @@ support_forget() {
 
 # skip MESSAGE: the test cannot run here (status 77, which ctest reports as skipped).
 skip() { echo "skipped: $*"; exit 77; }
+# require_tools TOOL...: skips the test when one of them is not installed.
+require_tools() {
+  local tool
+  for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+}
 
 # The clock in microseconds, without a subshell.
 support_before() { local now=${EPOCHREALTIME/./}; [ "$now" -lt "$1" ]; }

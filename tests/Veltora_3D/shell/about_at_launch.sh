@@ -9,9 +9,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in xfwm4 xprop xwininfo; do
-  command -v $tool >/dev/null || skip "$tool is not installed"
-done
+require_tools xfwm4 xprop xwininfo
 x11_start_xvfb 640x480
 x11_start_wm xfwm4 || { fail "xfwm4 did not start"; exit 1; }
 busy_loops

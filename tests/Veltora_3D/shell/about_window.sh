@@ -10,9 +10,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in openbox trayer xdotool xprop xwininfo; do
-  command -v $tool >/dev/null || skip "$tool is not installed"
-done
+require_tools openbox trayer xdotool xprop xwininfo
 x11_start_xvfb 1024x768
 x11_start_wm openbox || { fail "openbox did not start"; exit 1; }
 x11_start_tray || { fail "the tray did not come up"; exit 1; }
@@ -56,10 +54,8 @@ screen=$(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { pr
 read -r sw sh <<<"$screen"
 # Centred: the manager's frame moves the content by its border and title bar at most.
 centred() {
-  local geometry x y w h dx dy
-  geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
-  read -r x y w h <<<"$geometry"
+  local x y w h dx dy
+  read -r x y w h <<<"$(x11_geometry "$1")"
   dx=$(( 2 * x + w - sw )); dy=$(( 2 * y + h - sh ))
   [ ${dx#-} -le 8 ] && [ ${dy#-} -le 64 ]
 }

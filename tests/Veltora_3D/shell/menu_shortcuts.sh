@@ -14,27 +14,20 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in openbox trayer xdotool xprop xwininfo wmctrl; do
-  command -v $tool >/dev/null || skip "$tool is not installed"
-done
+require_tools openbox trayer xdotool xprop xwininfo wmctrl
 x11_start_xvfb 1024x768
 x11_start_wm openbox || skip "openbox did not start"
 x11_start_tray || skip "trayer did not start"
 
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
-# "x y width height" of a window on the screen.
-geometry_of() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
 # The first viewable window of the program whose size and management TEST ("icon", "menu") names.
 find_window() {
   local id w x y width height
   for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
     w=$(printf '0x%x' "$id")
     viewable "$w" || continue
-    read -r x y width height <<<"$(geometry_of "$w")"
+    read -r x y width height <<<"$(x11_geometry "$w")"
     case $1 in
       icon) [ "$width" -le 64 ] && [ "$height" -le 64 ] ;;
       menu) unmanaged "$w" && [ "$width" -gt 64 ] && [ "$width" -lt 1024 ] ;;
@@ -66,7 +59,7 @@ menu_open() { menu=$(find_window menu); }
 open_menu() {
   local icon x y w h
   wait_for 60 eval 'icon=$(find_window icon)' || { fail "no status item in the tray"; return 1; }
-  read -r x y w h <<<"$(geometry_of "$icon")"
+  read -r x y w h <<<"$(x11_geometry "$icon")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
   wait_for 60 menu_open || { fail "a click on the status item opened no menu"; return 1; }
 }
@@ -93,7 +86,7 @@ in_menu() {
 # separator, Settings… (at 39%), About (at 63%) and Quit.
 click_row() {
   local x y w h
-  read -r x y w h <<<"$(geometry_of "$menu")"
+  read -r x y w h <<<"$(x11_geometry "$menu")"
   xdotool mousemove $((x + w / 2)) $((y + h * $1 / 100)) click 1
 }
 settings_shown() { shown General; }

@@ -9,9 +9,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in Xvfb openbox trayer import convert xdotool xwininfo; do
-  command -v $tool >/dev/null || skip "$tool is not installed"
-done
+require_tools Xvfb openbox trayer import convert xdotool xwininfo
 shots=$PWD
 
 # The tray's pixels by lightness (120 x 32 at the top right of the 800 x 600 screen): "white dark".

@@ -9,9 +9,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in openbox trayer xprop xwininfo xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools openbox trayer xprop xwininfo xdotool
 x11_start_xvfb 800x600
 x11_start_wm openbox || exit 1
 mkdir -p "$XDG_CONFIG_HOME/veltora"

@@ -12,9 +12,7 @@ support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/bus.sh"
 . "$support/app.sh"
-for tool in dbus-daemon xwininfo xprop; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools dbus-daemon xwininfo xprop
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || skip "python3-dbus is not installed"
 x11_start_xvfb 640x480
 

@@ -13,9 +13,7 @@ resume=${3:-1}
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in "$manager" xterm wmctrl xprop xwininfo; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools "$manager" xterm wmctrl xprop xwininfo
 ticks=$(getconf CLK_TCK)
 
 # The frames the HUD has seen so far: it writes one line for each period that had frames.

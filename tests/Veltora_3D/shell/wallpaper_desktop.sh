@@ -16,9 +16,7 @@ support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/bus.sh"
 . "$support/app.sh"
-for tool in openbox wmctrl xprop xwininfo xrandr xsetroot xdotool dbus-daemon python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools openbox wmctrl xprop xwininfo xrandr xsetroot xdotool dbus-daemon python3
 
 monitors=1
 if x11_start_xorg_dummy && xrandr | grep -q '^DUMMY1 '; then

@@ -10,9 +10,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in openbox xrdb xprop xwininfo xdotool import convert; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools openbox xrdb xprop xwininfo xdotool import convert
 x11_start_xvfb 3840x2160
 x11_start_wm openbox || exit 1
 mkdir -p "$XDG_CONFIG_HOME/veltora"

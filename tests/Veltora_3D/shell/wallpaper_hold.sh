@@ -15,9 +15,7 @@ app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-for tool in xprop xwininfo xrandr xdotool wmctrl python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools xprop xwininfo xrandr xdotool wmctrl python3
 x11_start_xorg_dummy && xrandr | grep -q '^DUMMY1 ' || skip "no Xorg dummy driver with two monitors here"
 x11_add_modes
 x11_layout stacked

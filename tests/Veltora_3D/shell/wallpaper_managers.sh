@@ -20,9 +20,7 @@ support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/bus.sh"
 . "$support/app.sh"
-for tool in xprop xwininfo xdotool xterm dbus-daemon; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools xprop xwininfo xdotool xterm dbus-daemon
 case $group in
   tiling) managers=(i3 herbstluftwm) ;;
   stacking) managers=(${WALLPAPER_MANAGERS:-icewm mutter jwm fluxbox}) ;;

@@ -14,9 +14,7 @@ shots=${2:-}
 support=$(dirname "$0")/../../support
 . "$support/bus.sh"
 . "$support/app.sh"
-for tool in foot dbus-daemon convert; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools foot dbus-daemon convert
 bus_start_session
 screen_saver_start || skip "python3-dbus is not installed"
 mkdir -p "$work/shots"

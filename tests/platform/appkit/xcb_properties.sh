@@ -10,7 +10,7 @@
 set -u
 probe=$1
 . "$(dirname "$0")/../../support/x11.sh"
-for tool in xprop xwininfo; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+require_tools xprop xwininfo
 x11_start_xvfb 1024x768
 
 BASE="_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR"

@@ -10,9 +10,7 @@ set -u
 program=$1
 shift
 . "$(dirname "$0")/../../../support/core.sh"
-for tool in sway swaymsg grim; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools sway swaymsg grim
 as=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "sway refuses root and setpriv is missing"
