@@ -112,8 +112,9 @@ void X11DesktopWindow::beforeMap() {
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     if (watcher_) watcher_->start();
     const xcb_window_t w = window();
-    workspace_ = sticky_ ? std::optional<std::uint32_t>(ALL_DESKTOPS)
-                         : valueOf(c, firstRoot(c), atom(c, Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
+    // A window put on screen goes to the workspace the user is on now.
+    workspace_.reset();
+    chooseWorkspace(c);
     // Before mapping the property is ours; Qt merges its own states into it on show.
     std::vector<xcb_atom_t> states = {atom(c, Atom::NET_WM_STATE_BELOW), atom(c, Atom::NET_WM_STATE_SKIP_TASKBAR),
                                       atom(c, Atom::NET_WM_STATE_SKIP_PAGER)};
@@ -177,7 +178,7 @@ void X11DesktopWindow::managerChanged() {
     if (placement_ != DesktopPlacement::desktopType) return;
     // A restarting manager places the windows it takes on by its own rules.
     refusals_ = 0;
-    askWindowManager(true);
+    askWindowManager();
     askForFrame();
     holdSoon(ASK_INTERVAL_MS);
 }
@@ -303,20 +304,25 @@ void X11DesktopWindow::askForFrame() {
     xcb_flush(c);
 }
 
+// Once chosen, a window on one workspace stays there: the user may have gone to another by the
+// time a later ask is made (a loaded machine handles the map's exposure seconds later).
+void X11DesktopWindow::chooseWorkspace(xcb_connection_t* c) {
+    if (sticky_) {
+        workspace_ = ALL_DESKTOPS;
+    } else if (!workspace_ || *workspace_ == ALL_DESKTOPS) {
+        workspace_ = valueOf(c, firstRoot(c), atom(c, Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
+    }
+}
+
 // A mapped window's state belongs to the window manager: ask it by client message, the whole
 // list, DEMANDS_ATTENTION off (mutter sets it on a window it maps without focus over the focused
-// one, which every desktop window is). `sameWorkspace`: the one it was last put on.
-void X11DesktopWindow::askWindowManager(bool sameWorkspace) {
+// one, which every desktop window is).
+void X11DesktopWindow::askWindowManager() {
     xcb_connection_t* c = qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     const xcb_window_t w = window();
-    std::optional<std::uint32_t> desktop =
-        sticky_ ? std::optional<std::uint32_t>(ALL_DESKTOPS)
-                : (sameWorkspace && workspace_ && *workspace_ != ALL_DESKTOPS
-                       ? workspace_
-                       : valueOf(c, firstRoot(c), atom(c, Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL));
-    workspace_ = desktop;
-    if (desktop) sendToRoot(c, w, atom(c, Atom::NET_WM_DESKTOP), {*desktop, 1, 0, 0, 0});
+    chooseWorkspace(c);
+    if (workspace_) sendToRoot(c, w, atom(c, Atom::NET_WM_DESKTOP), {*workspace_, 1, 0, 0, 0});
     const std::pair<Atom, bool> states[] = {{Atom::NET_WM_STATE_BELOW, true},
                                             {Atom::NET_WM_STATE_SKIP_TASKBAR, true},
                                             {Atom::NET_WM_STATE_SKIP_PAGER, true},
@@ -369,7 +375,7 @@ void X11DesktopWindow::hold() {
         sys::sayLine("the window manager keeps moving the desktop window or changing its states; it is asked again "
                      "every few seconds");
     }
-    askWindowManager(true);
+    askWindowManager();
     askForFrame();
     holdSoon(refusals_ >= REFUSALS_TOLD ? REFUSED_ASK_INTERVAL_MS : ASK_INTERVAL_MS);
 }

@@ -66,7 +66,8 @@ private:
     struct Events;
     xcb_window_t window() const;
     QRect wantedPixels() const;
-    void askWindowManager(bool sameWorkspace = false);
+    void chooseWorkspace(xcb_connection_t* c);
+    void askWindowManager();
     void askForFrame();
     void holdSoon(int ms = 0);
     void hold();
@@ -85,7 +86,7 @@ private:
     DesktopPlacement placement_ = DesktopPlacement::desktopType;
     bool forwardsPointer_ = false;
     std::vector<xcb_atom_t> supported_;  // the manager's _NET_SUPPORTED
-    std::optional<std::uint32_t> workspace_;  // the one last asked for
+    std::optional<std::uint32_t> workspace_;  // the one chosen when it was put on screen
     std::chrono::steady_clock::time_point lastAsk_;
     int refusals_ = 0;
     bool toldRefusal_ = false;
