@@ -32,16 +32,17 @@ function(veltora_add_test name)
 endfunction()
 
 # veltora_add_script_test(<name> SCRIPT <file> [ARGS <args...>] COST <seconds> TIMEOUT <seconds>
-#                         [ENV <VAR=value...>] [SERIAL] [UNSANITIZED])
+#                         [ENV <VAR=value...>] [LOCK <resource>] [SERIAL] [UNSANITIZED])
 # A shell-script test, most of them starting the program on private servers.
 # - COST is its seconds on two cores, so that ctest starts the longest first.
 # - Exit status 77 is a skip (a server or tool missing here).
 # - Leak checking is off (VELTORA_NO_LEAK_CHECK).
+# - LOCK: it never runs beside another test holding the same lock (a file or folder they share).
 # - SERIAL: it loads the machine (busy loops) or times what it sees, and runs alone.
 # - UNSANITIZED: in the sanitizer build it is not registered, since it runs no instrumented code
 #   path that another sanitized test does not already run.
 function(veltora_add_script_test name)
-  cmake_parse_arguments(ARG "SERIAL;UNSANITIZED" "SCRIPT;COST;TIMEOUT" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;UNSANITIZED" "SCRIPT;COST;TIMEOUT;LOCK" "ARGS;ENV" ${ARGN})
   if(ARG_UNSANITIZED AND VELTORA_SANITIZE)
     return()
   endif()
@@ -49,6 +50,9 @@ function(veltora_add_script_test name)
   set(environment ${ARG_ENV} ${VELTORA_NO_LEAK_CHECK})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} SKIP_RETURN_CODE 77
                        RUN_SERIAL ${ARG_SERIAL} ENVIRONMENT "${environment}")
+  if(ARG_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+  endif()
 endfunction()
 
 # veltora_add_bench(<name> SOURCES <files...> LIBS <targets...>)

@@ -21,6 +21,9 @@ build_packages=(
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
   # protocol files (the layer-shell one ships with the Rust protocol crate)
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
+  # the Debian package (cpack -G DEB): its run dependencies are found by dpkg-shlibdeps, which
+  # cpack gives the files that `file` says are programs
+  dpkg-dev file
   # the clock's free stand-in faces, copied into the bundle at build time
   fonts-gfs-didot fonts-comfortaa fonts-league-spartan fonts-courier-prime fonts-beteckna
   fonts-routed-gothic fonts-dotgothic16 fonts-bebas-neue fonts-ferrite-core fonts-misaki
@@ -56,8 +59,9 @@ test_packages=(
   sway xwayland grim foot swaybg
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
   clang-15 libfuzzer-15-dev llvm-15
-  # the install test: desktop-file-validate checks the installed launcher, dex starts it
-  desktop-file-utils dex
+  # the install test: desktop-file-validate checks the installed launcher, dex starts it; the
+  # package test: lintian checks the Debian package
+  desktop-file-utils dex lintian
   # the status item in a tray host (its image, and a tray that starts after the wallpaper): a
   # system tray under Xvfb
   trayer

@@ -64,7 +64,8 @@ AboutContent aboutContent(const sys::BundleInfo& bundle) {
     std::string faces;
     std::string exceptions;
     for (const FontCredit& font : fontCredits()) {
-        faces += (faces.empty() ? "" : ", ") + std::string("[*") + font.face + "*](" + font.homepage + ") (" + font.package + ")";
+        faces += (faces.empty() ? "" : ", ") + std::string("[*") + font.face + "*](" + font.homepage + ") (" +
+                 unbroken(font.package) + ")";
         if (font.licence != FontLicence::openFont) {
             exceptions += (exceptions.empty() ? "" : ", ") + std::string("*") + font.face + "* (**" +
                           tr(licenceName(font.licence)) + "**)";
@@ -100,6 +101,19 @@ const std::vector<FontCredit>& fontCredits() {
         {"Misaki Gothic", "fonts-misaki", "https://littlelimit.net/misaki.htm", FontLicence::authorsOwn},
     };
     return credits;
+}
+
+std::string unbroken(const std::string& name) {
+    constexpr const char* WORD_JOINER = "\u2060";
+    std::string out;
+    for (char c : name) {
+        if (c == '-') {
+            out += std::string(WORD_JOINER) + c + WORD_JOINER;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string aboutIconPath() { return appkit::Image::named("AboutIcon", BundleResources::root().string()).path; }

@@ -45,6 +45,10 @@ const std::vector<FontCredit>& fontCredits();
 // The toolkit's homepage as its package states it.
 inline const std::string QT_HOMEPAGE = "https://www.qt.io/developers/";
 
+// `name` with a word joiner on each side of its hyphens: a line may break between the words of
+// a credit, never inside a package name at its hyphens (the joiners draw nothing).
+std::string unbroken(const std::string& name);
+
 // The "AboutIcon" image file of the bundle's resources; empty when there is none.
 std::string aboutIconPath();
 

@@ -71,7 +71,9 @@ std::string usageText() {
            "                 the wallpaper goes on: background (the default), or bottom, above another\n"
            "                 background program such as swaybg and below every window\n"
            "  --help         show this help and exit\n"
-           "  --version      show the name and the bundle's version and exit\n";
+           "  --version      show the name and the bundle's version and exit\n"
+           "It runs until Quit in its status menu (or Settings window), or SIGTERM, SIGINT or SIGHUP.\n"
+           "Settings: $XDG_CONFIG_HOME/veltora/defaults.json, by default ~/.config/veltora/defaults.json.\n";
 }
 
 bool displayIsConfigured() {

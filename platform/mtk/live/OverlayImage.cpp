@@ -105,12 +105,15 @@ OverlayImage OverlayRasteriser::rasterise(const TextOverlay& o, QSize pixels, do
     const OverlayRect b = o.band(pixels.width() / ratio, pixels.height() / ratio);
     const QString text = QString::fromStdString(o.text);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip;
-    const double margin = std::ceil(3.0 * o.shadowRadius * ratio) + 2.0;
-    const QRectF view(QPointF(0, 0), QSizeF(pixels));
+    const int margin = static_cast<int>(std::ceil(3.0 * o.shadowRadius * ratio)) + 2;
 
-    // Text and its ink at a size, shrunk until the ink keeps clear of the view's edges.
-    QRect at;
+    // The text at a size, drawn on a canvas that reaches half an em past its laid-out box (no
+    // face's ink reaches further), so that its ink is measured whole. The ink, not the laid-out
+    // box, is centred across the view and fitted inside it: a face's advance box can sit well off
+    // what it draws. Shrunk until the ink keeps clear of the view's edges.
     QImage mask;
+    QPoint maskAt;
+    QRect ink;
     double size = o.pointSize * ratio;
     for (int attempt = 0;; ++attempt) {
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
@@ -119,30 +122,34 @@ OverlayImage OverlayRasteriser::rasterise(const TextOverlay& o, QSize pixels, do
         const double shift = o.textTop(textRect.height() / ratio, b.width, pixels.height() / ratio) * ratio - textRect.top();
         band.translate(0.0, shift);
         textRect.translate(0.0, shift);
-        at = textRect.united(QRectF(band.left(), textRect.top(), band.width(), textRect.height()))
-                 .adjusted(-margin, -margin, margin, margin)
-                 .intersected(view)
-                 .toAlignedRect();
-        if (at.isEmpty()) return {};
-        mask = QImage(at.size(), QImage::Format_ARGB32_Premultiplied);
+        const double reach = std::ceil(font.pixelSize() / 2.0) + 1.0;
+        const QRect canvas = textRect.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        mask = QImage(canvas.size(), QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(band.translated(-at.topLeft()), flags, text);
+            p.drawText(band.translated(-canvas.topLeft()), flags, text);
         }
-        const QRect ink = visibleBox(mask).translated(at.topLeft());
-        const bool clear = ink.isEmpty() || (ink.left() > 0 && ink.top() > 0 && ink.right() < pixels.width() - 1 &&
-                                             ink.bottom() < pixels.height() - 1);
+        ink = visibleBox(mask).translated(canvas.topLeft());
+        if (ink.isEmpty()) return {};
+        // Whole pixels, so the margins left and right differ by one at most.
+        const int dx = (pixels.width() - ink.width()) / 2 - ink.left();
+        ink.translate(dx, 0);
+        maskAt = canvas.topLeft() + QPoint(dx, 0);
+        const bool clear = ink.left() > 0 && ink.top() > 0 && ink.right() < pixels.width() - 1 &&
+                           ink.bottom() < pixels.height() - 1;
         if (clear || font.pixelSize() <= 1 || attempt == 16) break;
-        // The ink seen is cut at the view's edges: the laid-out box says how much is missing.
-        const double wide = std::max(textRect.width(), static_cast<double>(ink.width()));
         const double tall = std::max(textRect.height(), static_cast<double>(ink.height()));
-        const double fit = std::min((pixels.width() - 4.0) / wide, (pixels.height() - 4.0) / tall);
-        size *= std::clamp(fit, 0.5, 0.97);
+        const double fit = std::min((pixels.width() - 4.0) / ink.width(), (pixels.height() - 4.0) / tall);
+        size = std::min(size * std::max(fit, 0.5), font.pixelSize() - 1.0);
     }
+    // The image: the ink with room for its shadow, inside the view.
+    const QRect at = ink.adjusted(-margin, -margin, margin, margin).intersected(QRect(QPoint(0, 0), pixels));
+    if (at.isEmpty()) return {};
+    mask = mask.copy(at.translated(-maskAt));
 
     const int w = at.width(), h = at.height();
     std::vector<float> coverage(static_cast<std::size_t>(w) * h), shadow;

@@ -2,8 +2,9 @@
 // CPU with Qt once per change, then uploaded and composited by the GPU layer. Qt-only.
 // - The image is cropped to what it makes visible (the text's and shadow's non-transparent box),
 //   so a frame composites that box and nothing of the empty band around it.
-// - The text always stays whole inside the view: a text that does not fit at its size is drawn
-//   smaller until its ink lies clear of the view's edges.
+// - The text is centred across the view by its ink (what is drawn), not by its advance box, and
+//   always stays whole inside the view: a text that does not fit at its size is drawn smaller
+//   until its ink lies clear of the view's edges.
 // - Font files are read through the one reader of outside files, capped at MAX_FONT_FILE_BYTES,
 //   and registered from the bytes read: a FIFO or an oversized file is refused, never read whole.
 #pragma once

@@ -93,7 +93,7 @@ TEST(AboutContentTest, CreditsRowsKeepTheirLayoutAndLinkOnlyToStatedHomepages) {
     const std::string& fonts = content.credits[5].markdown;
     EXPECT_EQ(linkDestinations(fonts).size(), fontCredits().size());
     for (const FontCredit& font : fontCredits()) {
-        EXPECT_NE(fonts.find(std::string("[*") + font.face + "*](" + font.homepage + ") (" + font.package + ")"), std::string::npos)
+        EXPECT_NE(fonts.find(std::string("[*") + font.face + "*](" + font.homepage + ") (" + unbroken(font.package) + ")"), std::string::npos)
             << font.package;
     }
     // The licence row names the faces outside the Open Font License with their own licences.

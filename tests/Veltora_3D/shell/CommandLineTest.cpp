@@ -63,6 +63,10 @@ TEST(CommandLineTest, OptionsAndRefusals) {
     const std::string usage = app::usageText();
     EXPECT_EQ(usage.rfind("usage: veltora-wallpaper", 0), 0u);
     for (const char* option : {"--bundle DIR", "--layer LAYER", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
+    // How to stop it and where its settings are, beside the options.
+    for (const char* how : {"Quit in its status menu", "SIGTERM", "~/.config/veltora/defaults.json"}) {
+        EXPECT_NE(usage.find(how), std::string::npos) << how;
+    }
 }
 
 class BundleFolders : public ::testing::Test {

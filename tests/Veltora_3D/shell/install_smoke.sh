@@ -5,6 +5,7 @@
 # licence; then the installed program finds its own bundle from its location (its --version reads
 # the installed Info.txt, changed here), starts under a private Xvfb (wallpaper_smoke.sh), and the
 # launcher starts it there too (through dex, where installed), with its icon from share/icons.
+# The manifest lists every installed file, and README's uninstall leaves nothing of the install.
 #   install_smoke.sh <cmake> <build dir> <wallpaper_smoke.sh>
 set -u
 cmake=$1
@@ -19,6 +20,14 @@ expect() { local what=$1; shift; check "$what" yes "$(holds "$@")"; }
 
 "$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; echo "FAIL: install"; exit 1; }
+# The manifest as README's uninstall reads it, from a source folder of its own (the build tree's
+# is written again by the next install).
+mkdir -p "$work/source/build/release"
+cp "$build/install_manifest.txt" "$work/source/build/release/"
+find "$prefix" ! -type d | LC_ALL=C sort >"$work/installed"
+LC_ALL=C sort "$work/source/build/release/install_manifest.txt" >"$work/listed"
+expect "the manifest lists every installed file, and only those: $(comm -3 "$work/installed" "$work/listed" | head -5)" \
+  cmp -s "$work/installed" "$work/listed"
 
 program="$prefix/bin/veltora-wallpaper"
 expect "the program" test -x "$program"
@@ -103,5 +112,28 @@ if [ $status -eq 77 ]; then
 fi
 [ $status -eq 0 ] || { cat "$work/smoke"; fail "the installed program under Xvfb"; }
 grep -q 'No bundle\|no bundle' "$work/smoke" && fail "the installed program found no bundle"
+
+# README's uninstall, word for word, run where README runs it. A file of another program in two
+# of the folders it shares keeps those folders; every other file and folder of the install goes,
+# and once the other files are gone too, the same recipe leaves nothing.
+mv "$prefix" "$work/the prefix"
+prefix="$work/the prefix"
+readme=$(dirname "$0")/../../../README.md
+awk '/^- To uninstall:/ { on = 1 } on && /^  ```sh$/ { code = 1; next } code && /^  ```$/ { exit } code' "$readme" |
+  sed 's/^  //' >"$work/uninstall.sh"
+expect "README has an uninstall recipe" test -s "$work/uninstall.sh"
+others=("$prefix/share/applications/other.desktop" "$prefix/share/icons/hicolor/48x48/apps/other.png")
+touch "${others[@]}"
+uninstall() { (cd "$work/source" && bash -e "$work/uninstall.sh") >"$work/uninstall.log" 2>&1; }
+left() { find "$prefix" 2>/dev/null | LC_ALL=C sort | tr '\n' ' '; }
+uninstall
+expect "README's uninstall runs without a complaint: $(cat "$work/uninstall.log")" test ! -s "$work/uninstall.log"
+check "what is left beside another program's files" \
+  "$prefix $prefix/share $prefix/share/applications ${others[0]} $prefix/share/icons $prefix/share/icons/hicolor \
+$prefix/share/icons/hicolor/48x48 $prefix/share/icons/hicolor/48x48/apps ${others[1]} " "$(left)"
+rm -f "${others[@]}"
+uninstall
+expect "README's uninstall runs again without a complaint: $(cat "$work/uninstall.log")" test ! -s "$work/uninstall.log"
+check "what is left of the install alone" "" "$(left)"
 
 finish "install"

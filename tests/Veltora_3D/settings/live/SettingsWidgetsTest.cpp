@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include "Veltora_3D/renderer/BundleResources.h"
 #include "Veltora_3D/settings/About.h"
@@ -280,6 +284,37 @@ TEST_F(SettingsWidgetsTest, AboutWindowShowsInfoValuesOrFallbacksAndIsSizedToIts
     }
     BundleResources::setRoot(previousRoot);
     std::filesystem::remove_all(folder);
+}
+
+// The credits wrap between words: a package name such as "fonts-gfs-didot" is never cut at its
+// hyphens, at the window's width or any narrower one.
+TEST_F(SettingsWidgetsTest, AboutCreditsNeverWrapInsideAPackageName) {
+    AboutWidget about{sys::BundleInfo()};
+    about.show();
+    QApplication::processEvents();
+    int checked = 0;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (!label->objectName().startsWith("aboutCredit")) continue;
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setMarkdown(label->text());
+        for (int width = 120; width <= ABOUT_CONTENT_WIDTH; width += 3) {
+            document.setTextWidth(width);
+            document.documentLayout()->documentSize();
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const QTextLayout* layout = block.layout();
+                for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const QChar last = block.text().at(line.textStart() + line.textLength() - 1);
+                    EXPECT_TRUE(last != '-' && last != QChar(0x2060))
+                        << "at " << width << " px a line ends in a name: "
+                        << block.text().mid(line.textStart(), line.textLength()).toStdString();
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no credit wrapped at any width";
 }
 
 TEST_F(SettingsWidgetsTest, WindowsOpenOnceAndComeBackAfterClosing) {

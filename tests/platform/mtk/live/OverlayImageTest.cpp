@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/mtk/live/OverlayImage.h"
 
@@ -81,6 +82,35 @@ TEST_F(OverlayImageTest, TheClockStaysWholeInsideScreensItIsTooLargeFor) {
             EXPECT_GT(text_.top(), 0) << where.toStdString();
             EXPECT_LT(text_.bottom(), c.height - 1) << where.toStdString();
             EXPECT_GT(text_.width(), c.width / 2) << where.toStdString() << ": no smaller than it must be";
+        }
+    }
+}
+
+// Centred by what it draws: a face's advance box can sit far off its digits (Virgo's stand-in left
+// 1 px on one side and 41 on the other at 1280x1024). Every face of the bundle, at the smallest
+// and largest sizes the settings offer, fitting and too large.
+TEST_F(OverlayImageTest, TheClocksInkIsCentredAcrossTheScreenInEveryFace) {
+    std::vector<std::filesystem::path> faces;
+    for (const auto& entry : std::filesystem::directory_iterator(CLOCK_FONT_DIR)) faces.push_back(entry.path());
+    std::sort(faces.begin(), faces.end());
+    ASSERT_GE(faces.size(), 10u);
+    for (const auto& face : faces) {
+        for (const QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1920, 1080)}) {
+            for (const double size : {150.0, 350.0}) {
+                for (const char* text : {"12:45", "1:07"}) {
+                    mtk::TextOverlay o = clock(text, size);
+                    o.fontFile = face.string();
+                    const auto made = rasteriser.rasterise(o, screen, 1);
+                    const std::string where = face.filename().string() + " " + text + " at " + std::to_string(size) +
+                                              " on " + std::to_string(screen.width()) + "x" +
+                                              std::to_string(screen.height());
+                    const QRect ink = brightBox(made, 8);
+                    ASSERT_FALSE(ink.isEmpty()) << where;
+                    const int left = ink.left(), right = screen.width() - 1 - ink.right();
+                    EXPECT_LE(std::abs(left - right), 2) << where << ": ink margins " << left << " and " << right;
+                    EXPECT_GT(std::min(left, right), 0) << where;
+                }
+            }
         }
     }
 }
