@@ -396,6 +396,41 @@ TEST_F(NightCityPicture, RoofLampsAreSmallBeaconsInARedGlowOfTheirOwn) {
     EXPECT_GT(glowOnLamps, glow * 9 / 10) << "the red glow is not where the lamps are";
 }
 
+// Close up a lamp is a light seen at night, not a flat red shape: its middle is whiter than the
+// flat red body alone, and its glow falls off outwards without a cliff. The nearest lamp of the
+// first camera pair, 11 px across at 1080p.
+TEST_F(NightCityPicture, ARoofLampCloseUpHasABrightCoreFallingOffSmoothly) {
+    run_->scene().settings()->vignette = false;
+    ASSERT_TRUE(run_->startOnPair(0));
+    const Frame all = render(3000);
+    tree_->redLamps->enabled = false;
+    const Frame noBodies = render(3000);
+    tree_->redLamps->enabled = true;
+    const auto bodies = changedBy(all, noBodies, 8);
+    int cx = -1, cy = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (bodies[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] &&
+                (cx < 0 || all.luma(x, y) > all.luma(cx, cy))) {
+                cx = x;
+                cy = y;
+            }
+        }
+    }
+    ASSERT_GE(cx, 0) << "no roof lamp in view";
+    // The body alone is red at (255, 77, 77): a core lifts green by far more than a glow's tint.
+    EXPECT_GT(all.at(cx, cy)[1], 77 + 50) << "the lamp's middle at (" << cx << ", " << cy << ") is flat red";
+    // Rings of 2 px from the core outwards: each darker than the one inside it, none by more than
+    // a third of the core's brightness (a flat shape drops from its colour to the sky at once).
+    float inner = all.peak(static_cast<float>(cx), static_cast<float>(cy), 1);
+    for (float r = 2; r < 12; r += 2) {
+        const float ring = all.ringMedian(static_cast<float>(cx), static_cast<float>(cy), r, r + 2);
+        EXPECT_LT(ring, inner + 0.01f) << "ring at " << r << " px";
+        EXPECT_LT(inner - ring, 0.34f) << "a cliff at " << r << " px: " << inner << " to " << ring;
+        inner = ring;
+    }
+}
+
 TEST_F(NightCityPicture, NeonSignsKeepTheirColourUnderTheirBloom) {
     // Sign pixels (the neon draws add 40 levels or more) that burn out: turned white, every channel
     // near full scale where the wall behind was not already that bright; or any channel at full

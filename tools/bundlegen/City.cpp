@@ -163,4 +163,24 @@ City makeCity() {
     return city;
 }
 
+const std::vector<LampGlowShell>& lampGlowShells() {
+    // Ten shells from the lamp's rim out to 3.9 world units; between shells the glow steps down
+    // along (1 - t)^2.5, so the steps are small where the glow is faint. Their patches are the
+    // top-left blocks of the atlas's first ten cells, in the dark border round their signs.
+    static const std::vector<LampGlowShell> shells = [] {
+        constexpr int kShells = 10;
+        constexpr float kInner = kLampRadius * 1.04f, kOuter = 3.9f;
+        constexpr float kRed = 0.9f, kGreen = 0.3f, kBlue = 0.24f;
+        const auto level = [](int i) { return i >= kShells ? 0.0f : std::pow(1.0f - static_cast<float>(i) / kShells, 2.5f); };
+        std::vector<LampGlowShell> out;
+        for (int i = 0; i < kShells; ++i) {
+            const float step = level(i) - level(i + 1);
+            const float radius = kInner + (kOuter - kInner) * static_cast<float>(i) / (kShells - 1);
+            out.push_back({radius, kRed * step, kGreen * step, kBlue * step, (i % 4) * 128, (i / 4) * 64});
+        }
+        return out;
+    }();
+    return shells;
+}
+
 }  // namespace bundlegen

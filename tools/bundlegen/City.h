@@ -46,6 +46,22 @@ struct RoofLamp {
     float roof;
 };
 
+// A roof lamp's round body, world units.
+inline constexpr float kLampRadius = 0.9f;
+
+// A roof lamp's glow, drawn with the neon signs, whose draw adds its texture onto the picture:
+// shells nested round the lamp, each of one colour from a 4 x 4 patch of the neon atlas (an ASTC
+// block of one colour, kept exact). A line of sight crosses the front of every shell wider than
+// its distance from the lamp's centre, so from every side the glow is brightest on the lamp, whose
+// middle it lifts towards white, and falls off smoothly outwards, with nothing that must turn
+// towards the camera.
+struct LampGlowShell {
+    float radius;            // world units
+    float red, green, blue;  // what it adds where a line of sight crosses it
+    int texelX, texelY;      // the patch's top-left texel in the atlas
+};
+const std::vector<LampGlowShell>& lampGlowShells();
+
 struct City {
     std::vector<Island> islands;
     std::vector<Building> buildings;

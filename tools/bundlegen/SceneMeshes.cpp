@@ -122,10 +122,10 @@ void writeDistantBuildings(const std::filesystem::path& dir) {
     m.write(dir, "buildings-distant");
 }
 
-// A lamp is a small round beacon (a double cone over an octagon) on a thin post: flat red under
-// the bloom's glow, whose lights sit on it. Half-float positions snap far lamps by up to 1.5 world
-// units, which only shows as a blunter beacon a few pixels across.
-constexpr float kLampRadius = 1.5f;
+// A lamp is a small round beacon (a double cone over an octagon) on a thin post: flat red, the
+// hot middle of the glow the signs' draw adds round it (writeLampGlows) and under the bloom's
+// glow, whose lights sit on it. Half-float positions snap far lamps by up to 1.5 world units,
+// which only shows as a blunter beacon a few pixels across.
 constexpr int kLampSides = 8;
 
 // The triangle a b c as seen from outside a convex body around `inside`.
@@ -358,9 +358,56 @@ void writeStars(const std::filesystem::path& dir) {
     m.write(dir, "stars");
 }
 
+// The lamps' glows in the signs' mesh (lampGlowShells): each shell a sphere of 10 x 5 facets
+// sharing their corners, facing outwards, every vertex on the middle of the shell's colour patch.
+template <typename Byte>
+void writeLampGlows(MeshWriter& m, const City& city, Byte byte) {
+    constexpr int kAround = 10, kStacks = 5;
+    for (const RoofLamp& lamp : city.lamps) {
+        const V3 centre{lamp.x, lamp.y, lamp.z};
+        for (const LampGlowShell& shell : lampGlowShells()) {
+            const std::uint8_t u = byte(static_cast<float>(shell.texelX) + 2.0f);
+            const std::uint8_t v = byte(static_cast<float>(shell.texelY) + 2.0f);
+            // Corner (stack, k): the poles once, each ring of kAround between them.
+            std::array<V3, 2 + (kStacks - 1) * kAround> at{};
+            std::array<std::uint16_t, at.size()> index{};
+            const auto slot = [&](int stack, int k) -> std::size_t {
+                if (stack == 0) return 0;
+                if (stack == kStacks) return 1;
+                return 2 + static_cast<std::size_t>((stack - 1) * kAround + (k % kAround));
+            };
+            for (int stack = 0; stack <= kStacks; ++stack) {
+                for (int k = 0; k < ((stack == 0 || stack == kStacks) ? 1 : kAround); ++k) {
+                    const float polar = kPi * static_cast<float>(stack) / kStacks;
+                    const float a = 2 * kPi * static_cast<float>(k) / kAround;
+                    const V3 c = centre + V3{std::sin(polar) * std::cos(a), std::sin(polar) * std::sin(a), std::cos(polar)} *
+                                              shell.radius;
+                    const std::size_t s = slot(stack, k);
+                    at[s] = c;
+                    index[s] = m.beginVertex();
+                    m.half3(diffuse16::pos, c.x * kMesh, c.y * kMesh, c.z * kMesh);
+                    m.byte2(diffuse16::uv, u, v);
+                }
+            }
+            const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+                const std::uint16_t i[3] = {index[a], index[b], index[c]};
+                const V3 p[3] = {at[a], at[b], at[c]};
+                outwardTriangle(m, i, p, centre);
+            };
+            for (int stack = 0; stack < kStacks; ++stack) {
+                for (int k = 0; k < kAround; ++k) {
+                    // The rows at the poles are fans: one triangle per facet there.
+                    if (stack != 0) triangle(slot(stack, k), slot(stack + 1, k), slot(stack, k + 1));
+                    if (stack != kStacks - 1) triangle(slot(stack + 1, k), slot(stack + 1, k + 1), slot(stack, k + 1));
+                }
+            }
+        }
+    }
+}
+
 void writeNeonSigns(const std::filesystem::path& dir, const City& city) {
     // Atlas of 4 x 8 cells (each 128 x 64 texels of 512 x 512); rows 6 and 7 hold the upright signs,
-    // whose cell runs along the sign's height.
+    // whose cell runs along the sign's height. The lamps' glows follow the signs.
     MeshWriter m(diffuse16::stride);
     auto byte = [](float texel) { return static_cast<std::uint8_t>(std::lround(texel / 512.0f * 255.0f)); };
     for (const NeonSign& s : city.signs) {
@@ -401,6 +448,7 @@ void writeNeonSigns(const std::filesystem::path& dir, const City& city) {
         }
         m.quad(idx[0], idx[1], idx[2], idx[3]);
     }
+    writeLampGlows(m, city, byte);
     m.write(dir, "neon-signs");
 }
 

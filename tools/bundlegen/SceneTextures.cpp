@@ -288,6 +288,12 @@ Image neonAtlas() {
             image.at(x, y) = {channel(c.r), channel(c.g), channel(c.b), 1};
         }
     }
+    // The lamps' glow colours, one 4 x 4 block each (lampGlowShells).
+    for (const LampGlowShell& shell : lampGlowShells()) {
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) image.at(shell.texelX + x, shell.texelY + y) = {shell.red, shell.green, shell.blue, 1};
+        }
+    }
     return image;
 }
 
