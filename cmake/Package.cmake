@@ -1,7 +1,7 @@
 # The Debian package of the release build: `cpack -G DEB` in the build folder makes
 # veltora_<version>_<arch>.deb from the install rules, under /usr. Its run dependencies come from
-# the libraries the program links (dpkg-shlibdeps); what it loads at run time without linking it
-# (Qt's platform plugins, Mesa's EGL and drivers) is named beside them.
+# the libraries the program links (dpkg-shlibdeps); what it opens at run time without linking it
+# (EGL and Mesa's drivers, through libepoxy) is named beside them.
 # What only a Debian package carries (its copyright file and changelog, where Debian's tools look
 # for them) is the install component "debian", which a plain `cmake --install` leaves out.
 set(CPACK_GENERATOR DEB)
@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Veltora authors <authors@veltora.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libegl-mesa0, libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # Every component, the Debian-only one included.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")

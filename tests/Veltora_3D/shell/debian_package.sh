@@ -36,7 +36,7 @@ deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libc6 libqt6widgets6 libepoxy0 libwebp7 qt6-qpa-plugins libgl1-mesa-dri; do
+for p in libc6 libqt6widgets6 libepoxy0 libwebp7 libegl1 libgl1-mesa-dri; do
   expect "it depends on $p" grep -q "\(^\|, \)$p\( \|,\|$\)" <<<"$depends"
 done
 lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1
