@@ -285,16 +285,16 @@ void BusLink::ask(const QString& service, const QString& path, const QString& in
     asked->message.setArguments(args);
     asked->context = context;
     asked->answer = std::move(answer);
-    send(asked);
+    send(asked, false);
 }
 
-void BusLink::send(const std::shared_ptr<Asked>& asked) {
+void BusLink::send(const std::shared_ptr<Asked>& asked, bool again) {
     using namespace std::chrono;
-    asked->inStart = inStart();
+    const auto left = duration_cast<milliseconds>(started_ + milliseconds(ANSWER_BOUND_MS) - steady_clock::now());
+    asked->inStart = !again && inStart() && left.count() > 0;
     int timeout = NO_BOUND;
     if (asked->inStart) {
-        const auto left = duration_cast<milliseconds>(started_ + milliseconds(ANSWER_BOUND_MS) - steady_clock::now());
-        timeout = static_cast<int>(std::max<milliseconds::rep>(1, left.count()));
+        timeout = static_cast<int>(left.count());
         startCalls_.push_back(asked);
     }
     asked->call = connection().asyncCall(asked->message, timeout);
@@ -317,7 +317,7 @@ void BusLink::deliver(const std::shared_ptr<Asked>& asked) {
         again->message = asked->message;
         again->context = asked->context;
         again->answer = std::move(asked->answer);
-        send(again);
+        send(again, true);
         return;
     }
     if (!asked->context) return;

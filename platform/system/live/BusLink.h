@@ -92,7 +92,8 @@ private:
     void saySilent();
     void deafenToolkit();
     struct Asked;
-    void send(const std::shared_ptr<Asked>& asked);
+    // `again`: a call of the start asked again, now without a bound.
+    void send(const std::shared_ptr<Asked>& asked, bool again);
     void deliver(const std::shared_ptr<Asked>& asked);
 
     Bus bus_;

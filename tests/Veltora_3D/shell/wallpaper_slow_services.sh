@@ -30,9 +30,8 @@ show() {
   app_wait_window 90 || return 1
   shown=$(ms_since "$from")
 }
-# followed WHAT SAY...: a lock said by SAY takes the window off the screen within the bound, and
-# its unlock brings it back.
-followed() {
+# lock WHAT SAY...: a lock said by SAY takes the window off the screen within the bound.
+lock() {
   local what=$1 from took
   shift
   from=$EPOCHREALTIME
@@ -41,12 +40,18 @@ followed() {
   took=$(ms_since "$from")
   echo "$what: the lock is followed after $took ms"
   check "$what: the lock is followed within $LOCK_BOUND_MS ms" yes "$([ "$took" -le $LOCK_BOUND_MS ] && echo yes || echo no)"
+}
+# unlock WHAT SAY...: the unlock said by SAY brings the window back.
+unlock() {
+  local what=$1
+  shift
   "$@" false
   check_within 30 "$what: unlocked" IsViewable x11_map_state "$window"
 }
 logind_lock() { services_say lock "$1"; }
 services_say() { echo "$*" >&"$services_fd"; }
 services_said() { grep -c "$1" "$work/services.out"; }
+on_battery() { grep -q '^updateFps 30 true false$' "$app_out" && echo yes || echo no; }
 
 # Without the services, the start the slow ones are measured against.
 show base || finish "wallpaper slow services"
@@ -67,23 +72,28 @@ echo "the window shows $slow ms after the start beside services that do not answ
 check "the window shows before the services answer" 0 "$(services_said '^answered')"
 check "services that do not answer add under $START_MORE_MS ms to the start" yes \
   "$([ $((slow - base)) -lt $START_MORE_MS ] && echo yes || echo "no, $((slow - base)) ms")"
-followed "the screen saver, the services not answering" screen_saver_say
+# Locked while the services are silent, it draws nothing meanwhile.
+lock "the screen saver, the services not answering" screen_saver_say
 
 # Once they answer, every question asked of them is: logind's session is followed, and the
 # battery is the providing source (the frame rate's line says so).
 wait_for $((SLOW + 30)) grep -q "^answered .*GetAll /org/freedesktop/UPower/devices/battery_BAT0" "$work/services.out" ||
   fail "the battery was never asked for"
-check_within 30 "on battery once UPower answers" 1 grep -c '^updateFps 30 true false$' "$app_out"
-followed "logind, once it answers" logind_lock
+check_within 30 "on battery once UPower answers" yes on_battery
 
-# A flood, with a lock said in the middle of it.
+unlock "the screen saver" screen_saver_say
+lock "logind, once it answers" logind_lock
+unlock "logind" logind_lock
+
+# A flood, with a lock said in the middle of it (which it stays until the flood is over).
 lines=$(wc -l <"$app_out")
 services_say flood 10 1000
 wait_for 30 grep -q '^flooding' "$work/services.out" || fail "the flood did not begin"
-followed "the screen saver, UPower saying 1000 changes a second" screen_saver_say
+lock "the screen saver, UPower saying 1000 changes a second" screen_saver_say
 check "the lock was followed in the flood" 0 "$(services_said '^flooded')"
 wait_for 60 grep -q '^flooded' "$work/services.out" || fail "the flood did not end"
 grep '^flooded' "$work/services.out"
+unlock "the screen saver, after the flood" screen_saver_say
 check_that "the wallpaper runs after the flood" kill -0 "$app_pid"
 check "standard output under 100 lines" yes "$([ "$(wc -l <"$app_out")" -lt 100 ] && echo yes || echo "no, $(wc -l <"$app_out")")"
 echo "the flood and its lock added $(($(wc -l <"$app_out") - lines)) lines"
