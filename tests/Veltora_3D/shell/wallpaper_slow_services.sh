@@ -2,7 +2,7 @@
 # The wallpaper beside slow and chattering services, under a private Xvfb and private buses:
 # UPower, power-profiles-daemon and logind that answer nothing for their first 30 s hold neither
 # its start (the window shows within 5 s more than without them) nor a lock (the screen saver's, then
-# logind's once it answers, each followed within 1 s); then 1000 changes a second of UPower for
+# logind's once it answers, each followed within 3 s); then 1000 changes a second of UPower for
 # 10 s hold no lock either, and standard output stays under 100 lines.
 # Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xdotool, xprop or python3-dbus.
 set -u
@@ -14,11 +14,13 @@ support=$here/../../support
 . "$support/app.sh"
 require_tools dbus-daemon xwininfo xdotool xprop
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus is not installed"
-x11_start_xvfb 320x240
+x11_start_xvfb 320x240 unshared
 bus_start_session
 bus_start system-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_ID=c1
-readonly SLOW=30 LOCK_BOUND_MS=1000 START_MORE_MS=5000
+# The bounds have room for a loaded machine, where a quiet one follows a lock in 100-300 ms; what
+# waits on a service takes seconds (the lock) or the services' 30 s.
+readonly SLOW=30 LOCK_BOUND_MS=3000 START_MORE_MS=5000
 
 # ms_since START: whole milliseconds from START (an $EPOCHREALTIME) until now.
 ms_since() { local now=${EPOCHREALTIME/./} then=${1/./}; echo $(((now - then) / 1000)); }
@@ -72,7 +74,8 @@ echo "the window shows $slow ms after the start beside services that do not answ
 check "the window shows before the services answer" 0 "$(services_said '^answered')"
 check "services that do not answer add under $START_MORE_MS ms to the start" yes \
   "$([ $((slow - base)) -lt $START_MORE_MS ] && echo yes || echo "no, $((slow - base)) ms")"
-# Locked while the services are silent, it draws nothing meanwhile.
+# Locked, once it has started, while the services are silent: it draws nothing meanwhile.
+app_wait_started 60 || fail "the start did not end"
 lock "the screen saver, the services not answering" screen_saver_say
 
 # Once they answer, every question asked of them is: logind's session is followed, and the
