@@ -2,7 +2,9 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -25,16 +28,16 @@ namespace sys::live {
 
 namespace {
 
-// No call may hang the application on a stuck service.
-constexpr int CALL_TIMEOUT_MS = 2000;
+// A call after the start waits for its answer as long as the service takes (the bus daemon
+// answers for a service that goes).
+constexpr int NO_BOUND = std::numeric_limits<int>::max();
+const QString NO_REPLY = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+const QString TIMED_OUT = QStringLiteral("org.freedesktop.DBus.Error.Timeout");
 // How long the first look at a bus waits for it, and a later attempt runs before it is said.
 constexpr int ANSWER_BOUND_MS = 2000;
 // Tries again of a bus that cannot be watched: from this, doubling up to the cap.
 constexpr int FIRST_RETRY_MS = 250;
 constexpr int MAX_RETRY_MS = 5 * 60 * 1000;
-
-const QString DBUS = QStringLiteral("org.freedesktop.DBus");
-const QString DBUS_PATH = QStringLiteral("/org/freedesktop/DBus");
 
 // Where a new connection finds the bus, read again on every attempt: the environment's address,
 // else the well-known places.
@@ -265,39 +268,97 @@ void BusLink::saySilent() {
             (bus_ == Bus::session ? std::string(", and the toolkit's own uses of it (accessibility, the tray over D-Bus) stay off") : std::string()));
 }
 
-std::optional<QDBusMessage> BusLink::call(const QString& service, const QString& path, const QString& interface,
-                                          const QString& method, const QVariantList& args) {
-    if (!isConnected()) return std::nullopt;
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(args);
-    QDBusMessage reply = connection_.call(message, QDBus::Block, CALL_TIMEOUT_MS);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return reply;
+// One call asked: what it asks, for whom, and whether its answer was taken.
+struct BusLink::Asked {
+    QDBusMessage message;
+    QPointer<QObject> context;
+    Answer answer;
+    QDBusPendingCall call{QDBusPendingCall::fromError(QDBusError())};
+    bool inStart = false;
+    bool done = false;
+};
+
+void BusLink::ask(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& args, QObject* context, Answer answer) {
+    auto asked = std::make_shared<Asked>();
+    asked->message = QDBusMessage::createMethodCall(service, path, interface, method);
+    asked->message.setArguments(args);
+    asked->context = context;
+    asked->answer = std::move(answer);
+    send(asked, false);
 }
 
-std::optional<QVariant> BusLink::property(const QString& service, const QString& path, const QString& interface,
-                                          const QString& name) {
-    auto reply = call(service, path, PROPERTIES, QStringLiteral("Get"), {interface, name});
-    if (!reply || reply->arguments().isEmpty()) return std::nullopt;
-    return qvariant_cast<QDBusVariant>(reply->arguments().at(0)).variant();
-}
-
-QVariantMap BusLink::allProperties(const QString& service, const QString& path, const QString& interface) {
-    auto reply = call(service, path, PROPERTIES, QStringLiteral("GetAll"), {interface});
-    if (!reply || reply->arguments().isEmpty()) return {};
-    return qdbus_cast<QVariantMap>(reply->arguments().at(0));
-}
-
-bool BusLink::hasService(const QString& name) {
-    if (auto owned = call(DBUS, DBUS_PATH, DBUS, QStringLiteral("NameHasOwner"), {name})) {
-        if (!owned->arguments().isEmpty() && owned->arguments().at(0).toBool()) return true;
+void BusLink::send(const std::shared_ptr<Asked>& asked, bool again) {
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(started_ + milliseconds(ANSWER_BOUND_MS) - steady_clock::now());
+    asked->inStart = !again && inStart() && left.count() > 0;
+    int timeout = NO_BOUND;
+    if (asked->inStart) {
+        timeout = static_cast<int>(left.count());
+        startCalls_.push_back(asked);
     }
-    // A unique name is never started on demand.
-    if (name.startsWith(QLatin1Char(':'))) return false;
-    if (auto names = call(DBUS, DBUS_PATH, DBUS, QStringLiteral("ListActivatableNames"))) {
-        if (!names->arguments().isEmpty() && names->arguments().at(0).toStringList().contains(name)) return true;
+    asked->call = connection().asyncCall(asked->message, timeout);
+    auto* watcher = new QDBusPendingCallWatcher(asked->call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked, watcher] {
+        watcher->deleteLater();
+        deliver(asked);
+    });
+}
+
+void BusLink::deliver(const std::shared_ptr<Asked>& asked) {
+    if (asked->done) return;
+    asked->done = true;
+    std::erase(startCalls_, asked);
+    const QDBusMessage reply = asked->call.reply();
+    // Slow at the start is not gone: its answer is taken when it comes.
+    if (asked->inStart && reply.type() == QDBusMessage::ErrorMessage &&
+        (reply.errorName() == NO_REPLY || reply.errorName() == TIMED_OUT)) {
+        auto again = std::make_shared<Asked>();
+        again->message = asked->message;
+        again->context = asked->context;
+        again->answer = std::move(asked->answer);
+        send(again, true);
+        return;
     }
-    return false;
+    if (!asked->context) return;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        asked->answer(reply);
+    } else {
+        asked->answer(std::nullopt);
+    }
+}
+
+void BusLink::askProperty(const QString& service, const QString& path, const QString& interface, const QString& name,
+                          QObject* context, std::function<void(const std::optional<QVariant>&)> answer) {
+    ask(service, path, PROPERTIES, QStringLiteral("Get"), {interface, name}, context,
+        [answer = std::move(answer)](const std::optional<QDBusMessage>& reply) {
+            if (!reply || reply->arguments().isEmpty()) return answer(std::nullopt);
+            answer(qvariant_cast<QDBusVariant>(reply->arguments().at(0)).variant());
+        });
+}
+
+void BusLink::askAllProperties(const QString& service, const QString& path, const QString& interface, QObject* context,
+                               std::function<void(const std::optional<QVariantMap>&)> answer) {
+    ask(service, path, PROPERTIES, QStringLiteral("GetAll"), {interface}, context,
+        [answer = std::move(answer)](const std::optional<QDBusMessage>& reply) {
+            if (!reply || reply->arguments().isEmpty()) return answer(std::nullopt);
+            answer(qdbus_cast<QVariantMap>(reply->arguments().at(0)));
+        });
+}
+
+void BusLink::awaitStart() {
+    if (startOver_) return;
+    if (isConnected()) {
+        // Each call of the start carries the start's bound, so each wait ends by it.
+        const auto bound = started_ + std::chrono::milliseconds(ANSWER_BOUND_MS);
+        while (!startCalls_.empty() && std::chrono::steady_clock::now() < bound) {
+            const std::shared_ptr<Asked> first = startCalls_.front();
+            first->call.waitForFinished();
+            deliver(first);
+        }
+    }
+    startOver_ = true;
+    emit startOver();
 }
 
 // On the attempt's own thread: the toolkit's connect is reached only once the bus has answered,

@@ -11,7 +11,11 @@
 //   socket's folder (inotify), so a paused application sleeps. Only a bus without a socket file
 //   to watch (abstract, TCP), or a socket file that refuses, is tried again, backing off to
 //   minutes.
-// - Every call on it carries one bound, so that no stuck service holds the main thread for long.
+// - Nothing on the main thread waits for a service: calls are asked and their answers taken when
+//   they come. Only the start waits, once, for the first answers to what was asked before it
+//   ended (awaitStart), bounded by the same ANSWER_BOUND_MS from the link's start, so that the
+//   application begins with the machine's state; a call of the start still unanswered then is
+//   asked again without a bound, and its answer taken whenever it comes.
 // - `connected` tells the services to add their matches to a new connection; `lost`, that what
 //   they followed on the old one is gone.
 #pragma once
@@ -24,8 +28,10 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -33,6 +39,8 @@ class QTimer;
 namespace sys::live {
 
 inline const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
+inline const QString DBUS = QStringLiteral("org.freedesktop.DBus");
+inline const QString DBUS_PATH = QStringLiteral("/org/freedesktop/DBus");
 
 class BusLink final : public QObject {
     Q_OBJECT
@@ -46,18 +54,27 @@ public:
     // No bus was found (none there, or it refused), as against one that has not answered yet.
     bool isMissing();
 
-    // A method call, its reply when one came in time.
-    std::optional<QDBusMessage> call(const QString& service, const QString& path, const QString& interface,
-                                     const QString& method, const QVariantList& args = {});
-    std::optional<QVariant> property(const QString& service, const QString& path, const QString& interface,
-                                     const QString& name);
-    QVariantMap allProperties(const QString& service, const QString& path, const QString& interface);
-    // Owned now, or (for a well-known name) startable on demand.
-    bool hasService(const QString& name);
+    // The reply, or nullopt when the call failed (no such service or object, refused, gone).
+    using Answer = std::function<void(const std::optional<QDBusMessage>&)>;
+    // Asks without waiting; `answer` runs on the main thread when the reply is in, unless
+    // `context` is gone by then.
+    void ask(const QString& service, const QString& path, const QString& interface, const QString& method,
+             const QVariantList& args, QObject* context, Answer answer);
+    void askProperty(const QString& service, const QString& path, const QString& interface, const QString& name,
+                     QObject* context, std::function<void(const std::optional<QVariant>&)> answer);
+    void askAllProperties(const QString& service, const QString& path, const QString& interface, QObject* context,
+                          std::function<void(const std::optional<QVariantMap>&)> answer);
+
+    // Takes the answers to the start's calls as they come, until none is left or the start's
+    // bound is over; then the start is over (startOver). Called once, by the system's constructor.
+    void awaitStart();
+    // Before the start is over: what is learnt now is where the application begins.
+    bool inStart() const { return !startOver_; }
 
 signals:
     void connected();
     void lost();
+    void startOver();
 
 private slots:
     void onDisconnected();
@@ -74,6 +91,10 @@ private:
     void onFolderChanged();
     void saySilent();
     void deafenToolkit();
+    struct Asked;
+    // `again`: a call of the start asked again, now without a bound.
+    void send(const std::shared_ptr<Asked>& asked, bool again);
+    void deliver(const std::shared_ptr<Asked>& asked);
 
     Bus bus_;
     QString address_;  // of the last attempt
@@ -89,6 +110,8 @@ private:
     int watch_ = -1;
     std::string watchedSocket_;
     QSocketNotifier* folder_ = nullptr;
+    bool startOver_ = false;
+    std::vector<std::shared_ptr<Asked>> startCalls_;  // asked in the start, not answered yet
 };
 
 }  // namespace sys::live

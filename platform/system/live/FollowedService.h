@@ -2,8 +2,11 @@
 // application (as services often do at login), stops or restarts is taken up and let go.
 // - Several names for one service are taken in order of preference; the first one owned (or
 //   startable on demand) is followed, and when it goes, the next one there.
+// - Which names are there is asked of the bus without waiting: the owner changes are watched
+//   before it is asked, and an answer overtaken by one is dropped.
 // - A link that is lost is a vanish; one that connects again is looked at afresh.
-// - `follow` changes the names quietly: only what the bus does is signalled.
+// - `follow` changes the names quietly: only what the bus does is signalled, and a name found
+//   gone when it is asked about.
 #pragma once
 
 #include <QDBusServiceWatcher>
@@ -11,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/system/live/BusLink.h"
@@ -30,7 +35,8 @@ public:
 
     // Looks at the bus for the first time: call once the signals are connected.
     void start();
-    // Follows these names from now on; current() tells whether one of them is there.
+    // Follows these names from now on; a follow of names none of which is on the bus when it is
+    // asked ends in `vanished` (with an empty name).
     void follow(QStringList names);
     // The name followed now, or empty.
     const QString& current() const { return current_; }
@@ -44,11 +50,18 @@ signals:
 private:
     void watch(bool atStart);
     void ownerChanged(const QString& name, const QString& owner);
-    QString firstAvailable(const QString& except = {}) const;
+    // Asks which name is there and follows the first, but `except`; `then` runs with it (empty:
+    // none) unless an owner change or another question came first.
+    void resolve(const QString& except, std::function<void(const QString&)> then);
+    void ask();
     BusLink& link_;
     QStringList names_;
     Lines lines_;
     QString current_;
+    // The question whose answer is awaited, and what is done with it.
+    std::uint64_t question_ = 0;
+    QString except_;
+    std::function<void(const QString&)> then_;
     QDBusServiceWatcher* watcher_ = nullptr;
 };
 

@@ -59,6 +59,9 @@ public:
         bundle().setBundleIdentifier(options.applicationId);
         bundle().setInfoValue(BUNDLE_NAME_KEY, options.applicationName);
         logind_.start();
+        // The first answers of the services, so that the application begins with their state.
+        systemBus_.awaitStart();
+        sessionBus_.awaitStart();
     }
 
     MainQueue& mainQueue() override { return queue_; }

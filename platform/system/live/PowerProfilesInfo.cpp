@@ -43,12 +43,16 @@ void PowerProfilesInfo::attach(const QString& service) {
     const QString path = pathOf(service);
     link_.connection().connect(service, path, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    if (auto profile = link_.property(service, path, service, QStringLiteral("ActiveProfile"))) store(*profile);
+    link_.askProperty(service, path, service, QStringLiteral("ActiveProfile"), this,
+                      [this, appearance = ++appearance_](const std::optional<QVariant>& profile) {
+                          if (appearance == appearance_ && profile) store(*profile);
+                      });
 }
 
 void PowerProfilesInfo::detach(const QString& service) {
     link_.connection().disconnect(service, pathOf(service), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    ++appearance_;
     // Without the service there is no power-saver profile.
     store(QVariant());
 }

@@ -2,6 +2,8 @@
 // "power-saver". Without the service it is off.
 // - The service's current bus name is preferred to the one it had before; either is followed.
 // - A change is posted on the default centre, from the main thread.
+// - The profile is asked once when the service appears, then followed by its changes; the read
+//   is from memory.
 #pragma once
 
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 
 #include "platform/system/System.h"
 #include "platform/system/live/FollowedService.h"
@@ -34,6 +37,7 @@ private:
     BusLink& link_;
     FollowedService profiles_;
     std::atomic<bool> enabled_{false};
+    std::uint64_t appearance_ = 0;  // an answer to an earlier appearance is dropped
 };
 
 }  // namespace sys::live

@@ -3,6 +3,7 @@
 #include <QDBusObjectPath>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/system/live/Logind.h"
 
@@ -39,24 +40,31 @@ void ScreenLockWatcher::attachLogind(bool atStart) {
     BusLink& system = logind_.link();
     const char* id = std::getenv("XDG_SESSION_ID");
     const QString sessionId = id && *id ? QString::fromLocal8Bit(id) : QStringLiteral("auto");
-    auto reply = system.call(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("GetSession"), {sessionId});
-    if (!reply || reply->arguments().isEmpty()) {
-        sayOnce("this process has no logind session: its lock hint is not watched");
-        return;
-    }
-    sessionPath_ = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();
-    system.connection().connect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
-                                SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-    if (auto hint = system.property(LOGIN1, sessionPath_, LOGIN1_SESSION, QStringLiteral("LockedHint"))) {
-        if (atStart) {
-            locked_ = sourceLocked_[LOGIND] = hint->toBool();
-        } else {
-            report(LOGIND, hint->toBool());
-        }
-    }
+    const std::uint64_t appearance = ++appearance_;
+    system.ask(LOGIN1, LOGIN1_PATH, LOGIN1_MANAGER, QStringLiteral("GetSession"), {sessionId}, this,
+               [this, &system, atStart, appearance](const std::optional<QDBusMessage>& reply) {
+                   if (appearance != appearance_) return;
+                   if (!reply || reply->arguments().isEmpty()) {
+                       sayOnce("this process has no logind session: its lock hint is not watched");
+                       return;
+                   }
+                   sessionPath_ = qvariant_cast<QDBusObjectPath>(reply->arguments().at(0)).path();
+                   system.connection().connect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
+                                               SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+                   system.askProperty(LOGIN1, sessionPath_, LOGIN1_SESSION, QStringLiteral("LockedHint"), this,
+                                      [this, &system, atStart, appearance](const std::optional<QVariant>& hint) {
+                                          if (appearance != appearance_ || !hint) return;
+                                          if (atStart && system.inStart()) {
+                                              locked_ = sourceLocked_[LOGIND] = hint->toBool();
+                                          } else {
+                                              report(LOGIND, hint->toBool());
+                                          }
+                                      });
+               });
 }
 
 void ScreenLockWatcher::detachLogind() {
+    ++appearance_;
     if (!sessionPath_.isEmpty()) {
         logind_.link().connection().disconnect(LOGIN1, sessionPath_, PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                                                SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
@@ -84,13 +92,9 @@ void ScreenLockWatcher::postLocked(bool locked) {
 void ScreenLockWatcher::onScreenSaverActiveChanged(bool active) {
     // The screen saver that locks is the one whose end unlocks, if it never says so itself.
     if (calledFromDBus()) {
+        // One that left before it was followed is found gone when asked about: whether its lock
+        // holds must not depend on which came first.
         locker_.follow(active ? QStringList{message().service()} : QStringList{});
-        // One that left before it was followed is never seen leaving: whether its lock holds
-        // must not depend on which came first.
-        if (active && locker_.current().isEmpty()) {
-            sourceGone(SCREEN_SAVER);
-            return;
-        }
     }
     report(SCREEN_SAVER, active);
 }

@@ -6,7 +6,8 @@
 // - The screen saver is any sender on any path of the desktops' screen saver interfaces; the one
 //   that said locked is followed by its bus name until it says unlocked.
 // - logind's hint found at start is where the application begins (nothing is posted); one found
-//   later is a change to tell.
+//   later, or answered after the start, is a change to tell. The session is asked for without
+//   waiting, and its answer taken whenever it comes: a logind slow at the start is still followed.
 #pragma once
 
 #include <QDBusContext>
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <cstdint>
 
 #include "platform/system/System.h"
 #include "platform/system/live/FollowedService.h"
@@ -45,6 +48,7 @@ private:
     bool locked_ = false;
     bool sourceLocked_[SOURCE_COUNT] = {false, false};  // what each source said last
     QString sessionPath_;  // the logind session watched, or empty
+    std::uint64_t appearance_ = 0;  // answers to logind's earlier appearance are dropped
 };
 
 }  // namespace sys::live

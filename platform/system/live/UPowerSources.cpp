@@ -1,10 +1,13 @@
 #include "platform/system/live/UPowerSources.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/system/live/LiveParts.h"
 
 namespace sys::live {
 
@@ -13,11 +16,28 @@ namespace {
 const QString UPOWER = QStringLiteral("org.freedesktop.UPower");
 const QString UPOWER_PATH = QStringLiteral("/org/freedesktop/UPower");
 const QString UPOWER_DEVICE = QStringLiteral("org.freedesktop.UPower.Device");
+const QString ON_BATTERY = QStringLiteral("OnBattery");
 
 // UPower device kinds and states.
 constexpr uint KIND_BATTERY = 2;
 constexpr uint KIND_UPS = 3;
 constexpr uint STATE_DISCHARGING = 2;
+
+uint kindOf(const QVariantMap& device) { return device.value(QStringLiteral("Type")).toUInt(); }
+bool discharging(const QVariantMap& device) { return device.value(QStringLiteral("State")).toUInt() == STATE_DISCHARGING; }
+bool internalBattery(const QVariantMap& device) {
+    return kindOf(device) == KIND_BATTERY && device.value(QStringLiteral("PowerSupply"), true).toBool();
+}
+
+// The charge in percent, from the energy when the device gives a full one; nullopt when it is no
+// percentage.
+std::optional<double> chargeOf(const QVariantMap& device) {
+    const double full = device.value(QStringLiteral("EnergyFull")).toDouble();
+    const double percent = full > 0 ? 100.0 * device.value(QStringLiteral("Energy")).toDouble() / full
+                                    : device.value(QStringLiteral("Percentage")).toDouble();
+    if (!std::isfinite(percent) || percent < 0.0 || percent > 100.0) return std::nullopt;
+    return percent;
+}
 
 }  // namespace
 
@@ -28,87 +48,145 @@ UPowerSources::UPowerSources(BusLink& system)
                "UPower is not on the system bus: the battery counts as full until it appears"},
               this),
       busThere_(!system.isMissing()) {
-    // The providing source may have changed with the service.
-    connect(&upower_, &FollowedService::appeared, this, [this] {
-        attach();
-        notifyAll();
-    });
-    connect(&upower_, &FollowedService::vanished, this, [this] {
-        detach();
-        notifyAll();
-    });
+    connect(&upower_, &FollowedService::appeared, this, [this] { attach(); });
+    connect(&upower_, &FollowedService::vanished, this, [this] { detach(); });
+    // Where the application begins is no change to tell.
+    connect(&link_, &BusLink::startOver, this, [this] { told_ = providingPowerSourceType(); });
     upower_.start();
 }
 
 void UPowerSources::attach() {
+    detach();
     QDBusConnection bus = link_.connection();
     // Any path of the service: the manager's OnBattery and every device's properties.
     bus.connect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
-    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
+    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceAdded(QDBusObjectPath)));
+    bus.connect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this, SLOT(onDeviceRemoved(QDBusObjectPath)));
+    askManager();
+    const std::uint64_t appearance = appearance_;
+    link_.ask(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"), {}, this,
+              [this, appearance](const std::optional<QDBusMessage>& reply) {
+                  if (appearance != appearance_ || !reply || reply->arguments().isEmpty()) return;
+                  for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply->arguments().at(0))) {
+                      onDeviceAdded(path);
+                  }
+              });
 }
 
 void UPowerSources::detach() {
     QDBusConnection bus = link_.connection();
     bus.disconnect(UPOWER, QString(), PROPERTIES, QStringLiteral("PropertiesChanged"), this,
                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceListChanged(QDBusObjectPath)));
-    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this,
-                   SLOT(onDeviceListChanged(QDBusObjectPath)));
+    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceAdded"), this, SLOT(onDeviceAdded(QDBusObjectPath)));
+    bus.disconnect(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("DeviceRemoved"), this, SLOT(onDeviceRemoved(QDBusObjectPath)));
+    ++appearance_;
+    onBattery_.reset();
+    devices_.clear();
+    changed();
 }
 
-std::vector<QString> UPowerSources::devicePaths() {
-    std::vector<QString> paths;
-    auto reply = link_.call(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("EnumerateDevices"));
-    if (!reply || reply->arguments().isEmpty()) return paths;
-    for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply->arguments().at(0))) {
-        paths.push_back(path.path());
+void UPowerSources::askManager() {
+    link_.askAllProperties(UPOWER, UPOWER_PATH, UPOWER, this, [this, appearance = appearance_](const std::optional<QVariantMap>& all) {
+        if (appearance != appearance_ || !all || !all->contains(ON_BATTERY)) return;
+        onBattery_ = all->value(ON_BATTERY).toBool();
+        changed();
+    });
+}
+
+void UPowerSources::askDevice(const QString& path) {
+    link_.askAllProperties(UPOWER, path, UPOWER_DEVICE, this,
+                           [this, path, appearance = appearance_](const std::optional<QVariantMap>& all) {
+                               Device* known = appearance == appearance_ ? device(path) : nullptr;
+                               if (!known) return;
+                               // A device that gives no properties counts as one of no kind.
+                               known->properties = all.value_or(QVariantMap());
+                               changed();
+                           });
+}
+
+UPowerSources::Device* UPowerSources::device(const QString& path) {
+    auto found = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.path == path; });
+    return found == devices_.end() ? nullptr : &*found;
+}
+
+void UPowerSources::onDeviceAdded(const QDBusObjectPath& path) {
+    if (device(path.path())) return;
+    devices_.push_back({path.path(), std::nullopt});
+    askDevice(path.path());
+}
+
+void UPowerSources::onDeviceRemoved(const QDBusObjectPath& path) {
+    std::erase_if(devices_, [&](const Device& d) { return d.path == path.path(); });
+    changed();
+}
+
+void UPowerSources::onPropertiesChanged(const QString& interface, const QVariantMap& changes, const QStringList& invalidated) {
+    const QString path = calledFromDBus() ? message().path() : QString();
+    if (interface == UPOWER && path == UPOWER_PATH) {
+        if (changes.contains(ON_BATTERY)) onBattery_ = changes.value(ON_BATTERY).toBool();
+        if (invalidated.contains(ON_BATTERY)) askManager();
+    } else if (interface == UPOWER_DEVICE) {
+        Device* known = device(path);
+        // One not in the list (the display device), or whose properties are still being asked.
+        if (!known || !known->properties) return;
+        for (auto change = changes.begin(); change != changes.end(); ++change) known->properties->insert(change.key(), change.value());
+        if (!invalidated.isEmpty()) askDevice(path);
+    } else {
+        return;
     }
-    return paths;
+    changed();
+}
+
+// Looked at once the signals already in are taken: a flood is one look.
+void UPowerSources::changed() {
+    if (lookQueued_) return;
+    lookQueued_ = true;
+    QMetaObject::invokeMethod(this, &UPowerSources::lookAgain, Qt::QueuedConnection);
+}
+
+void UPowerSources::lookAgain() {
+    lookQueued_ = false;
+    std::optional<std::string> now = providingPowerSourceType();
+    if (now == told_) return;
+    told_ = std::move(now);
+    notifyAll();
 }
 
 std::optional<std::string> UPowerSources::providingPowerSourceType() {
-    if (!available()) return std::nullopt;
-    std::optional<QVariant> onBattery = link_.property(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"));
-    if (!onBattery) return std::nullopt;
-    if (!onBattery->toBool()) return AC_POWER;
+    if (!available() || !onBattery_) return std::nullopt;
+    if (!*onBattery_) return AC_POWER;
     // On battery: the internal battery unless only a UPS is discharging.
     bool batteryDischarging = false;
     bool upsDischarging = false;
-    for (const QString& path : devicePaths()) {
-        QVariantMap device = link_.allProperties(UPOWER, path, UPOWER_DEVICE);
-        const uint kind = device.value(QStringLiteral("Type")).toUInt();
-        const bool discharging = device.value(QStringLiteral("State")).toUInt() == STATE_DISCHARGING;
-        if (kind == KIND_BATTERY && discharging && device.value(QStringLiteral("PowerSupply"), true).toBool()) batteryDischarging = true;
-        if (kind == KIND_UPS && discharging) upsDischarging = true;
+    for (const Device& d : devices_) {
+        if (!d.properties || !discharging(*d.properties)) continue;
+        if (internalBattery(*d.properties)) batteryDischarging = true;
+        if (kindOf(*d.properties) == KIND_UPS) upsDischarging = true;
     }
     return upsDischarging && !batteryDischarging ? UPS_POWER : BATTERY_POWER;
 }
 
 std::optional<PowerSourceList> UPowerSources::copyPowerSourcesList() {
-    if (!available()) return std::nullopt;
-    if (!link_.property(UPOWER, UPOWER_PATH, UPOWER, QStringLiteral("OnBattery"))) return std::nullopt;
+    if (!available() || !onBattery_) return std::nullopt;
     PowerSourceList list;
-    for (const QString& path : devicePaths()) {
-        QVariantMap device = link_.allProperties(UPOWER, path, UPOWER_DEVICE);
-        const uint kind = device.value(QStringLiteral("Type")).toUInt();
-        const bool supply = device.value(QStringLiteral("PowerSupply"), true).toBool();
-        if (!((kind == KIND_BATTERY && supply) || kind == KIND_UPS)) continue;
-        // Capacities as whole percent, as the original platform reports them.
-        const double energy = device.value(QStringLiteral("Energy")).toDouble();
-        const double full = device.value(QStringLiteral("EnergyFull")).toDouble();
-        const double percent = full > 0 ? 100.0 * energy / full : device.value(QStringLiteral("Percentage")).toDouble();
-        if (!std::isfinite(percent)) {
+    for (const Device& d : devices_) {
+        if (!d.properties) continue;
+        const QVariantMap& device = *d.properties;
+        const bool ups = kindOf(device) == KIND_UPS;
+        if (!internalBattery(device) && !ups) continue;
+        const std::optional<double> charge = chargeOf(device);
+        if (!charge) {
+            sayOnce("UPower gives a battery charge outside 0-100 % or not a number: such a charge reads as unknown");
             list.push_back(std::nullopt);
             continue;
         }
         PowerSourceDescription description;
-        description[TYPE_KEY] = std::string(kind == KIND_UPS ? "UPS" : "InternalBattery");
-        description[CURRENT_CAPACITY_KEY] = static_cast<std::int64_t>(std::llround(std::clamp(percent, 0.0, 100.0)));
+        description[TYPE_KEY] = std::string(ups ? "UPS" : "InternalBattery");
+        // Capacities as whole percent, as the original platform reports them.
+        description[CURRENT_CAPACITY_KEY] = static_cast<std::int64_t>(std::llround(*charge));
         description[MAX_CAPACITY_KEY] = std::int64_t{100};
-        description[POWER_SOURCE_STATE_KEY] =
-            device.value(QStringLiteral("State")).toUInt() == STATE_DISCHARGING ? BATTERY_POWER : AC_POWER;
+        description[POWER_SOURCE_STATE_KEY] = discharging(device) ? BATTERY_POWER : AC_POWER;
         list.push_back(std::move(description));
     }
     return list;
@@ -136,20 +214,5 @@ void UPowerSources::notifyAll() {
         }
     }
 }
-
-void UPowerSources::onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
-    // A limited notification: the providing source may have changed, not merely the charge.
-    static const QStringList relevant = {QStringLiteral("OnBattery"), QStringLiteral("Online"), QStringLiteral("State"),
-                                         QStringLiteral("Type")};
-    if (interface != UPOWER && interface != UPOWER_DEVICE) return;
-    for (const QString& name : relevant) {
-        if (changed.contains(name) || invalidated.contains(name)) {
-            notifyAll();
-            return;
-        }
-    }
-}
-
-void UPowerSources::onDeviceListChanged(const QDBusObjectPath&) { notifyAll(); }
 
 }  // namespace sys::live

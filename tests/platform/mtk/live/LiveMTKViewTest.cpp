@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -355,7 +356,10 @@ TEST_F(LiveMTKViewTest, TheFrameTimerRunsAtTheRateAndStopsWhilePaused) {
     view->setPaused(true);
     EXPECT_FALSE(view->frameTimerActive());
     const int paused = scene.frames;
-    waitFor([] { return false; }, 0.3);
+    // A timer due ten frames later fires after every frame a running frame timer would have had.
+    bool later = false;
+    QTimer::singleShot(static_cast<int>(10 * 1000 * view->frameInterval()), [&] { later = true; });
+    ASSERT_TRUE(waitFor([&] { return later; }, 10));
     EXPECT_EQ(scene.frames, paused);
 
     view->setPreferredFramesPerSecond(60);
@@ -420,11 +424,11 @@ TEST_F(LiveMTKViewTest, TheAppearHandlerRunsOnceTheWindowIsOnScreen) {
     EXPECT_EQ(appearances, 0);
     show();
     ASSERT_TRUE(waitFor([&] { return appearances == 1; }, 5));
-    waitFor([] { return false; }, 0.2);
-    EXPECT_EQ(appearances, 1);
-    // A new handler (a new hosting view) is run for the window already on screen.
+    // A new handler (a new hosting view) is run for the window already on screen; the first one
+    // run twice would have made 12.
     view->setAppearHandler([&] { appearances += 10; });
-    EXPECT_TRUE(waitFor([&] { return appearances == 11; }, 5));
+    EXPECT_TRUE(waitFor([&] { return appearances >= 11; }, 5));
+    EXPECT_EQ(appearances, 11);
 }
 
 // A second client of the test's display: windows over the view, the properties a window manager

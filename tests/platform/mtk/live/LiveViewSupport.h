@@ -1,27 +1,21 @@
 // What the live view tests share: a bounded wait on the Qt event loop and a scene of one clear.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/mtk/MTKView.h"
 #include "platform/mtl/Mtl.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
-// Processes events until `done` holds or `seconds` pass.
+// The tests' one wait, with its bound in seconds.
 inline bool waitFor(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > seconds * 1000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testwait::waitFor(done, std::chrono::milliseconds(std::llround(seconds * 1000)));
 }
 
 // A scene of one clear: the main pass the way the renderer sets it up (4 samples resolving into

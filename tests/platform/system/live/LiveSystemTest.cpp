@@ -1,7 +1,8 @@
 // The live system: the Qt main queue, the XDG login item, and the D-Bus adapters against a private
 // dbus-daemon with python3-dbusmock's upower, power-profiles-daemon, logind and screen saver
-// templates. The D-Bus tests skip with a message when dbus-daemon or dbusmock is missing; every
-// wait is bounded.
+// templates. The D-Bus tests skip with a message when dbus-daemon, dbus-monitor or dbusmock is
+// missing; every wait is for a condition, bounded. A signal is sent once the adapter's match rule
+// for it is seen on the bus (a monitor of it), or said again until it is followed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 #include "platform/system/live/XdgLoginItem.h"
 #include "tests/platform/system/process/UnreadableFiles.h"
 #include "platform/system/process/UserLine.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -59,25 +60,18 @@ pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
 void stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (waitpid(pid, nullptr, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= bound) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testwait::waitFor;
+using namespace std::chrono_literals;
 
 // One private bus serves as both the system and the session bus; it must exist before Qt first
 // touches D-Bus, so it is set up before the QCoreApplication.
@@ -89,6 +83,8 @@ public:
         static char* argv[] = {name, nullptr};
         if (access("/usr/bin/dbus-daemon", X_OK) != 0) {
             skipReason() = "dbus-daemon is not installed";
+        } else if (access("/usr/bin/dbus-monitor", X_OK) != 0) {
+            skipReason() = "dbus-monitor is not installed";
         } else if (std::system("/usr/bin/python3 -c 'import dbusmock' >/dev/null 2>&1") != 0) {
             skipReason() = "python3-dbusmock is not installed";
         } else {
@@ -174,7 +170,12 @@ public:
             args.push_back(parameters);
         }
         pid_ = spawn(args);
-        ready_ = waitFor([&] { return nameOwned(QString::fromStdString(busName), bus); }, 10000);
+        // Waited for without turning the event loop: the adapters see the service once the test has
+        // set it up (a logind's session is added before it is asked for).
+        const auto bound = std::chrono::steady_clock::now() + 10s;
+        while (!(ready_ = nameOwned(QString::fromStdString(busName), bus)) && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(10ms);
+        }
     }
     ~Mock() { stop(pid_); }
     bool ready() const { return ready_; }
@@ -183,6 +184,45 @@ private:
     pid_t pid_ = -1;
     bool ready_ = false;
 };
+
+// The match rules added on a bus from when it is made, as a monitor of the bus sees them: a test
+// sends a signal an adapter follows once the adapter's rule for it is in.
+class AddedMatches {
+public:
+    explicit AddedMatches(const char* address) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = spawn({"/usr/bin/dbus-monitor", "--address", address,
+                      "type='method_call',interface='org.freedesktop.DBus',member='AddMatch'"},
+                     fds[1]);
+        close(fds[1]);
+        fd_ = fds[0];
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+        // It monitors once it has given up its own name.
+        ready_ = waitFor([&] { return count("member=NameLost") > 0; }, 10s);
+    }
+    ~AddedMatches() {
+        stop(pid_);
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ready() const { return ready_; }
+    // How many of what the monitor said hold `piece`.
+    int count(const std::string& piece) {
+        char buffer[4096];
+        for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;) said_.append(buffer, static_cast<std::size_t>(n));
+        int found = 0;
+        for (std::size_t at = said_.find(piece); at != std::string::npos; at = said_.find(piece, at + 1)) ++found;
+        return found;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ready_ = false;
+    std::string said_;
+};
+
+const std::string PREPARE_FOR_SLEEP_RULE = "member='PrepareForSleep'";
 
 void emitPrepareForSleep(bool start) {
     QVariantList args{QVariant::fromValue(QDBusVariant(start))};
@@ -229,26 +269,68 @@ TEST_F(LiveBusTest, UPowerGivesTheProvidingTypeCapacitiesAndLimitedNotifications
     EXPECT_EQ(std::get<std::int64_t>((*list)[0]->at(sys::CURRENT_CAPACITY_KEY)), 58);
     EXPECT_EQ(std::get<std::int64_t>((*list)[0]->at(sys::MAX_CAPACITY_KEY)), 100);
 
-    int notifications = 0;
+    int notifications = 0, besides = 0;
     std::optional<rx::Cancellable> registration = sources.createLimitedPowerNotification([&] { ++notifications; });
     ASSERT_TRUE(registration.has_value());
+    std::optional<rx::Cancellable> beside = sources.createLimitedPowerNotification([&] { ++besides; });
     setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", true);
     EXPECT_TRUE(waitFor([&] { return notifications >= 1; })) << "no notification for OnBattery";
     EXPECT_EQ(sources.providingPowerSourceType(), sys::BATTERY_POWER);
 
-    // A charge change alone is not a change of the providing source.
+    // Changes of the charge, and of the state to the one it had, are no change of the providing
+    // source: the change of the source said after them is the one told.
     const int before = notifications;
-    QVariantMap charge{{"Energy", 40.0}, {"Percentage", 40.0}};
-    callMock(UPOWER, UPOWER_PATH, MOCK, "SetDeviceProperties",
-             {QVariant::fromValue(QDBusObjectPath("/org/freedesktop/UPower/devices/bat0")), charge});
-    waitFor([] { return false; }, 300);
-    EXPECT_EQ(notifications, before);
+    for (double percent = 50; percent >= 40; --percent) {
+        QVariantMap charge{{"Energy", percent}, {"Percentage", percent}, {"State", uint(2)}};
+        callMock(UPOWER, UPOWER_PATH, MOCK, "SetDeviceProperties",
+                 {QVariant::fromValue(QDBusObjectPath("/org/freedesktop/UPower/devices/bat0")), charge});
+    }
+    setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", false);
+    EXPECT_TRUE(waitFor([&] { return notifications > before; }));
+    EXPECT_EQ(notifications, before + 1);
     EXPECT_EQ(std::get<std::int64_t>((*sources.copyPowerSourcesList())[0]->at(sys::CURRENT_CAPACITY_KEY)), 40);
 
+    // Ended, a registration is told nothing; the one beside it is.
     registration.reset();
-    setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", false);
-    waitFor([] { return false; }, 300);
-    EXPECT_EQ(notifications, before);
+    const int besidesBefore = besides;
+    setProperty(UPOWER, UPOWER_PATH, UPOWER, "OnBattery", true);
+    EXPECT_TRUE(waitFor([&] { return besides > besidesBefore; }));
+    EXPECT_EQ(notifications, before + 1);
+}
+
+// A charge that is no percentage (negative, past 100, not finite) reads as unknown, and is said
+// once; the charge that follows it is read again.
+TEST_F(LiveBusTest, ABatteryChargeThatIsNoPercentageReadsAsUnknownSaidOnce) {
+    Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})");
+    ASSERT_TRUE(upower.ready());
+    callMock(UPOWER, UPOWER_PATH, MOCK, "AddDischargingBattery", {QString("bat0"), QString("Battery"), 58.0, qlonglong(3600)});
+    std::unique_ptr<sys::System> system = sys::live::createSystem();
+    // The one source's charge, "unknown" for a source without a description.
+    auto description = [&]() -> std::string {
+        std::optional<sys::PowerSourceList> list = system->powerSources().copyPowerSourcesList();
+        if (!list || list->size() != 1) return "no one source";
+        if (!(*list)[0]) return "unknown";
+        return std::to_string(std::get<std::int64_t>((*list)[0]->at(sys::CURRENT_CAPACITY_KEY)));
+    };
+    auto setCharge = [](double percent) {
+        QVariantMap charge{{"Energy", percent}, {"Percentage", percent}};
+        callMock(UPOWER, UPOWER_PATH, MOCK, "SetDeviceProperties",
+                 {QVariant::fromValue(QDBusObjectPath("/org/freedesktop/UPower/devices/bat0")), charge});
+    };
+    const std::string unknown = "unknown", full = "58";
+    ASSERT_EQ(description(), full);
+    testing::internal::CaptureStderr();
+    for (double bad : {-50.0, 100.5, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        setCharge(bad);
+        EXPECT_TRUE(waitFor([&] { return description() == unknown; }));
+        setCharge(58);
+        EXPECT_TRUE(waitFor([&] { return description() == full; }));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "battery charge outside 0-100 % or not a number";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
 }
 
 TEST_F(LiveBusTest, PowerSaverProfileIsLowPowerModeAndItsChangeIsPosted) {
@@ -289,10 +371,10 @@ TEST_F(LiveBusTest, LogindLockedHintAndPrepareForSleep) {
     callMock(login1, sessionPath, "org.freedesktop.login1.Session", "SetLockedHint", {false});
     EXPECT_TRUE(waitFor([&] { return events.size() == 2; }));
 
-    emitPrepareForSleep(true);  // going to sleep is not a wake
+    // Going to sleep is not a wake: the wake said after it is the one event.
+    emitPrepareForSleep(true);
     emitPrepareForSleep(false);
     EXPECT_TRUE(waitFor([&] { return events.size() == 3; }));
-    waitFor([] { return false; }, 200);
     EXPECT_EQ(events, (std::vector<std::string>{"locked", "unlocked", "wake"}));
     unsetenv("XDG_SESSION_ID");
 }
@@ -316,8 +398,35 @@ TEST_F(LiveBusTest, ScreenSaverActiveChangedFromAnySenderLocksAndUnlocks) {
     EXPECT_EQ(locks, (std::vector<bool>{true, false}));
 }
 
+// The lock events of a system, in order.
+struct LockEvents {
+    explicit LockEvents(sys::System& system)
+        : locked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [this] { events.push_back("locked"); })),
+          unlocked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED,
+                                                          [this] { events.push_back("unlocked"); })) {}
+    std::vector<std::string> events;
+    rx::Cancellable locked, unlocked;
+};
+
+// A logind mock with the session c1, which this process then belongs to.
+bool addLogindSession(QDBusConnection bus = QDBusConnection::systemBus()) {
+    QDBusMessage session = callMock("org.freedesktop.login1", "/org/freedesktop/login1", MOCK, "AddSession",
+                                    {QString("c1"), QString("seat0"), uint(getuid()), QString("user"), true}, bus);
+    setenv("XDG_SESSION_ID", "c1", 1);
+    return session.type() == QDBusMessage::ReplyMessage;
+}
+
+const std::string SESSION_RULE = "path='/org/freedesktop/login1/session/c1'";
+
+void setLockedHint(bool locked, QDBusConnection bus = QDBusConnection::systemBus()) {
+    callMock("org.freedesktop.login1", "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session",
+             "SetLockedHint", {locked}, bus);
+}
+
 // Services that start after the application (a common order at login) and stop while it runs.
 TEST_F(LiveBusTest, ServicesAreAttachedWhenTheyAppearAndDetachedWhenTheyVanish) {
+    AddedMatches matches(getenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    ASSERT_TRUE(matches.ready());
     std::unique_ptr<sys::System> system = sys::live::createSystem();
     sys::PowerSources& sources = system->powerSources();
     int notifications = 0;
@@ -341,14 +450,14 @@ TEST_F(LiveBusTest, ServicesAreAttachedWhenTheyAppearAndDetachedWhenTheyVanish) 
         Mock profiles("power_profiles_daemon", "net.hadess.PowerProfiles");
         ASSERT_TRUE(profiles.ready());
         const QString ppd = "net.hadess.PowerProfiles";
-        waitFor([] { return false; }, 200);  // the owner change reaches the adapter
+        // Set before or after the adapter follows it: the profile is asked for when it appears.
         setProperty(ppd, "/net/hadess/PowerProfiles", ppd, "ActiveProfile", QString("power-saver"));
         EXPECT_TRUE(waitFor([&] { return system->processInfo().isLowPowerModeEnabled(); }));
         EXPECT_EQ(lowPowerPosts, 1);
 
         Mock logind("logind", "org.freedesktop.login1");
         ASSERT_TRUE(logind.ready());
-        waitFor([] { return false; }, 200);
+        ASSERT_TRUE(waitFor([&] { return matches.count(PREPARE_FOR_SLEEP_RULE) == 1; })) << "the wake is not followed";
         emitPrepareForSleep(false);
         EXPECT_TRUE(waitFor([&] { return wakes == 1; })) << "logind's wake is not followed";
     }
@@ -360,37 +469,19 @@ TEST_F(LiveBusTest, ServicesAreAttachedWhenTheyAppearAndDetachedWhenTheyVanish) 
     EXPECT_TRUE(waitFor([&] { return !system->processInfo().isLowPowerModeEnabled(); }));
     EXPECT_EQ(lowPowerPosts, 2);
 
-    // Back once more: attached once, so one signal is one event.
+    // Back once more: attached once, so one signal is one event. The session's lock said after
+    // the wake by the same logind is the later thing that must arrive.
     Mock logind("logind", "org.freedesktop.login1");
     ASSERT_TRUE(logind.ready());
-    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(addLogindSession());
+    LockEvents lock(*system);
+    ASSERT_TRUE(waitFor([&] { return matches.count(PREPARE_FOR_SLEEP_RULE) == 2 && matches.count(SESSION_RULE) == 1; }))
+        << "logind is not followed again: " << matches.count(PREPARE_FOR_SLEEP_RULE) << " " << matches.count(SESSION_RULE);
     emitPrepareForSleep(false);
-    EXPECT_TRUE(waitFor([&] { return wakes >= 2; }));
-    waitFor([] { return false; }, 300);
+    setLockedHint(true);
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
     EXPECT_EQ(wakes, 2);
-}
-
-// The lock events of a system, in order.
-struct LockEvents {
-    explicit LockEvents(sys::System& system)
-        : locked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [this] { events.push_back("locked"); })),
-          unlocked(system.distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED,
-                                                          [this] { events.push_back("unlocked"); })) {}
-    std::vector<std::string> events;
-    rx::Cancellable locked, unlocked;
-};
-
-// A logind mock with the session c1, which this process then belongs to.
-bool addLogindSession(QDBusConnection bus = QDBusConnection::systemBus()) {
-    QDBusMessage session = callMock("org.freedesktop.login1", "/org/freedesktop/login1", MOCK, "AddSession",
-                                    {QString("c1"), QString("seat0"), uint(getuid()), QString("user"), true}, bus);
-    setenv("XDG_SESSION_ID", "c1", 1);
-    return session.type() == QDBusMessage::ReplyMessage;
-}
-
-void setLockedHint(bool locked, QDBusConnection bus = QDBusConnection::systemBus()) {
-    callMock("org.freedesktop.login1", "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session",
-             "SetLockedHint", {locked}, bus);
+    unsetenv("XDG_SESSION_ID");
 }
 
 // A lock source that vanishes cannot unlock: left locked, the wallpaper would stay hidden for good.
@@ -404,7 +495,7 @@ TEST_F(LiveBusTest, LogindVanishingWhileLockedUnlocks) {
     setLockedHint(true);
     EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
     logind.reset();
-    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10s));
     EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
     unsetenv("XDG_SESSION_ID");
 }
@@ -420,15 +511,18 @@ TEST_F(LiveBusTest, TheScreenSaverThatLockedVanishingUnlocks) {
              QDBusConnection::sessionBus());
     EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
     saver.reset();
-    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10s));
     EXPECT_EQ(lock.events, (std::vector<std::string>{"locked", "unlocked"}));
 }
 
 // One that says locked and leaves the bus at once, before the wallpaper can watch it: its lock
 // does not hold either (it used to, for good, whenever it left first).
 TEST_F(LiveBusTest, AScreenSaverGoneBeforeItsLockIsSeenLeavesTheScreenUnlocked) {
+    AddedMatches matches(getenv("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(matches.ready());
     std::unique_ptr<sys::System> system = sys::live::createSystem();
     LockEvents lock(*system);
+    ASSERT_TRUE(waitFor([&] { return matches.count("interface='org.freedesktop.ScreenSaver',member='ActiveChanged'") == 1; }));
     {
         QDBusConnection leaving = QDBusConnection::connectToBus(getenv("DBUS_SESSION_BUS_ADDRESS"), "leaving");
         ASSERT_TRUE(leaving.isConnected());
@@ -438,8 +532,19 @@ TEST_F(LiveBusTest, AScreenSaverGoneBeforeItsLockIsSeenLeavesTheScreenUnlocked) 
         leaving.interface()->serviceOwner("org.freedesktop.DBus");  // the signal is out before the end
     }
     QDBusConnection::disconnectFromBus("leaving");
-    waitFor([] { return false; }, 1000);
-    EXPECT_TRUE(lock.events.empty() || lock.events.back() == "unlocked") << lock.events.size();
+    EXPECT_TRUE(waitFor([&] { return lock.events == std::vector<std::string>{"locked", "unlocked"}; }, 10s))
+        << lock.events.size();
+}
+
+// Says the screen saver's state until the lock events reach `count`: on a bus the adapter has
+// just connected to again, a signal said before its rule for it is in is not seen.
+bool sayActiveUntil(bool active, std::size_t count, const LockEvents& lock, QDBusConnection bus) {
+    return waitFor([&] {
+        if (lock.events.size() < count) {
+            callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {active}, bus);
+        }
+        return lock.events.size() >= count;
+    }, 10s);
 }
 
 // A bus daemon of its own at a fixed address, which the test stops and starts again there; both
@@ -465,7 +570,7 @@ public:
     std::optional<QDBusConnection> start() {
         std::filesystem::remove(folder_ / "bus");
         pid_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
-        if (!waitFor([&] { return std::filesystem::exists(folder_ / "bus"); }, 10000)) return std::nullopt;
+        if (!waitFor([&] { return std::filesystem::exists(folder_ / "bus"); }, 10s)) return std::nullopt;
         // Unique in the process: a name already used returns that connection, dead or not.
         static int starts = 0;
         const QString name = QString("restartable-") + QString::number(++starts);
@@ -519,23 +624,20 @@ TEST_F(LiveBusTest, BusesThatRestartAreFollowedAgain) {
 
         daemon.stopDaemon();
         logind.reset();
-        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10000)) << "the gone system bus keeps the screen locked";
+        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10s)) << "the gone system bus keeps the screen locked";
 
         bus = daemon.start();
         ASSERT_TRUE(bus);
         // The session and the system bus link of the watcher, and the test's own connection.
-        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10000)) << "not connected again";
-        waitFor([] { return false; }, 300);  // the matches reach the daemon
+        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10s)) << "not connected again";
         Mock saver("gnome_screensaver", "org.gnome.ScreenSaver", "", *bus);
         ASSERT_TRUE(saver.ready());
-        for (bool active : {true, false}) {
-            callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {active}, *bus);
-        }
-        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 4; })) << "the session bus is not followed again";
+        EXPECT_TRUE(sayActiveUntil(true, 3, lock, *bus)) << "the session bus is not followed again";
+        EXPECT_TRUE(sayActiveUntil(false, 4, lock, *bus));
         logind.emplace("logind", "org.freedesktop.login1", "", *bus);
         ASSERT_TRUE(logind->ready());
         ASSERT_TRUE(addLogindSession(*bus));
-        waitFor([] { return false; }, 300);  // the owner change reaches the watcher
+        // Set before or after the adapter follows logind again: the hint is asked for when it appears.
         setLockedHint(true, *bus);
         EXPECT_TRUE(waitFor([&] { return lock.events.size() == 5; })) << "the system bus is not followed again";
         Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})", *bus);
@@ -568,12 +670,10 @@ TEST_F(LiveBusTest, ABusThatDoesNotAnswerHoldsNoStartAndIsFollowedOnceItAnswers)
         EXPECT_TRUE(system->powerSources().createLimitedPowerNotification([] {}).has_value());
 
         LockEvents lock(*system);
-        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10000)) << "not followed once it answers";
-        waitFor([] { return false; }, 300);  // the matches reach the daemon
+        EXPECT_TRUE(waitFor([&] { return connectionsOfThisProcess(*bus) >= 3; }, 10s)) << "not followed once it answers";
         Mock saver("gnome_screensaver", "org.gnome.ScreenSaver", "", *bus);
         ASSERT_TRUE(saver.ready());
-        callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true}, *bus);
-        EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; })) << "the session bus is not followed once it answers";
+        EXPECT_TRUE(sayActiveUntil(true, 1, lock, *bus)) << "the session bus is not followed once it answers";
     }
 }
 
@@ -586,12 +686,12 @@ TEST(LiveMainQueue, AsyncRunsLaterOnTheMainThreadAndDelaysAreNeverEarly) {
     bool ran = false;
     queue.async([&] { ran = true; });
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(waitFor([&] { return ran; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return ran; }, 2s));
 
     bool fromWorker = false;
     std::thread worker([&] { queue.async([&] { fromWorker = queue.isMainThread(); }); });
     worker.join();
-    EXPECT_TRUE(waitFor([&] { return fromWorker; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return fromWorker; }, 2s));
 
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration waited{};
@@ -600,15 +700,18 @@ TEST(LiveMainQueue, AsyncRunsLaterOnTheMainThreadAndDelaysAreNeverEarly) {
         waited = std::chrono::steady_clock::now() - start;
         delayed = true;
     });
-    ASSERT_TRUE(waitFor([&] { return delayed; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return delayed; }, 3s));
     EXPECT_GE(waited, std::chrono::milliseconds(120));
 
     int ticks = 0;
     std::shared_ptr<sys::Timer> timer = queue.scheduledTimer(0.02, true, [&](sys::Timer&) { ++ticks; });
-    EXPECT_TRUE(waitFor([&] { return ticks >= 3; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return ticks >= 3; }, 3s));
     timer->invalidate();
     const int stopped = ticks;
-    waitFor([] { return false; }, 100);
+    // A block due three intervals later runs after every tick a live timer would have had.
+    bool later = false;
+    queue.asyncAfter(0.06, [&] { later = true; });
+    ASSERT_TRUE(waitFor([&] { return later; }, 3s));
     EXPECT_EQ(ticks, stopped);
 }
 
