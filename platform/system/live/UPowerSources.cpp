@@ -30,11 +30,15 @@ bool internalBattery(const QVariantMap& device) {
 }
 
 // The charge in percent, from the energy when the device gives a full one; nullopt when it is no
-// percentage.
+// percentage. A battery's last full energy is an estimate that its energy passes when charged, so
+// a ratio above 1 is a full battery, not a wrong value.
 std::optional<double> chargeOf(const QVariantMap& device) {
     const double full = device.value(QStringLiteral("EnergyFull")).toDouble();
-    const double percent = full > 0 ? 100.0 * device.value(QStringLiteral("Energy")).toDouble() / full
-                                    : device.value(QStringLiteral("Percentage")).toDouble();
+    double percent = device.value(QStringLiteral("Percentage")).toDouble();
+    if (full > 0) {
+        percent = 100.0 * device.value(QStringLiteral("Energy")).toDouble() / full;
+        if (std::isfinite(percent) && percent > 100.0) percent = 100.0;
+    }
     if (!std::isfinite(percent) || percent < 0.0 || percent > 100.0) return std::nullopt;
     return percent;
 }

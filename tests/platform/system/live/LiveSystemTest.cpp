@@ -298,8 +298,8 @@ TEST_F(LiveBusTest, UPowerGivesTheProvidingTypeCapacitiesAndLimitedNotifications
     EXPECT_EQ(notifications, before + 1);
 }
 
-// A charge that is no percentage (negative, past 100, not finite) reads as unknown, and is said
-// once; the charge that follows it is read again.
+// A charge that is no percentage (negative, not finite) reads as unknown, and is said once; the
+// charge that follows it is read again.
 TEST_F(LiveBusTest, ABatteryChargeThatIsNoPercentageReadsAsUnknownSaidOnce) {
     Mock upower("upower", "org.freedesktop.UPower", R"({"OnBattery": true})");
     ASSERT_TRUE(upower.ready());
@@ -320,13 +320,16 @@ TEST_F(LiveBusTest, ABatteryChargeThatIsNoPercentageReadsAsUnknownSaidOnce) {
     const std::string unknown = "unknown", full = "58";
     ASSERT_EQ(description(), full);
     testing::internal::CaptureStderr();
-    for (double bad : {-50.0, 100.5, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (double bad : {-50.0, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         SCOPED_TRACE(bad);
         setCharge(bad);
         EXPECT_TRUE(waitFor([&] { return description() == unknown; }));
         setCharge(58);
         EXPECT_TRUE(waitFor([&] { return description() == full; }));
     }
+    // An energy past the last full one is a charged battery.
+    setCharge(100.5);
+    EXPECT_TRUE(waitFor([&] { return description() == "100"; })) << description();
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = "battery charge outside 0-100 % or not a number";
     EXPECT_NE(said.find(line), std::string::npos) << said;
