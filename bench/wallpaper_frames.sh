@@ -3,13 +3,15 @@
 # given screen size and frame rate and prints the CPU milliseconds of the process per delivered
 # frame, the delivered frames per second and the resident memory.
 #   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S]
-#                             [--paused [--no-system-bus]] [-- APP ARGS]
+#                             [--paused [--no-system-bus]] [--program PATH] [-- APP ARGS]
 # (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s); what follows "--"
 # goes to the wallpaper (e.g. -- --bundle DIR to compare two bundles).
 # --paused: after the warm-up the wallpaper is locked by a screen saver on a private session bus
 # (beside a private stand-in system bus, or none with --no-system-bus), and what it costs while
 # paused is measured: its resident memory before and after the lock, its CPU time and its wakeups
 # (voluntary context switches of all its threads: each time a sleeping thread is woken).
+# --program PATH: another OpenGL program measured the same way instead of the wallpaper, given
+# the ARGS after "--" (a screensaver hack drawing on the root window: PATH -root).
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
 # a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
 # so it runs beside a user's wallpaper and beside other runs of it.
@@ -23,12 +25,14 @@ fps=30
 seconds=20
 warmup=8
 paused=0
+program=""
 system_bus=1
 app_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --) shift; app_args=("$@"); break ;;
     --app) app="$2"; shift 2 ;;
+    --program) program="$2"; shift 2 ;;
     --size) size="$2"; shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
@@ -42,6 +46,11 @@ done
 [[ "$fps" =~ ^[0-9]+$ && "$fps" -gt 0 ]] || { echo "wallpaper_frames: --fps wants a positive integer, not '$fps'" >&2; exit 2; }
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] || { echo "wallpaper_frames: --seconds wants a positive integer, not '$seconds'" >&2; exit 2; }
 [[ "$warmup" =~ ^[0-9]+$ ]] || { echo "wallpaper_frames: --warmup wants whole seconds, not '$warmup'" >&2; exit 2; }
+if [[ -n "$program" ]]; then
+  [[ -x "$program" ]] || { echo "wallpaper_frames: no program at $program" >&2; exit 1; }
+  [[ $paused == 0 ]] || { echo "wallpaper_frames: --paused goes with the wallpaper" >&2; exit 2; }
+  app="$program"
+fi
 [[ -x "$app" ]] || { echo "wallpaper_frames: no wallpaper at $app (build veltora-wallpaper and bundle)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "wallpaper_frames: Xvfb is not installed" >&2; exit 1; }
 if [[ $paused == 1 ]]; then

@@ -46,6 +46,11 @@ public:
     bool presentedLast(std::uint64_t serial) const { return serial == lastPresented_; }
     // The texture goes: a target needs no resolve; a source whose framebuffer goes with it is done first.
     void forget(std::uint64_t serial, bool sourceFramebufferGoes);
+    // The source's contents go unread (a transient target let go): the resolve is not done, so its
+    // target gets no storage for it; it is given storage when next drawn into.
+    void discardFrom(std::uint64_t sourceSerial) {
+        if (held_ && held_->source == sourceSerial) held_.reset();
+    }
     // The framebuffer of the source, while one is held.
     GLuint sourceFramebuffer() const { return held_ ? held_->from : 0; }
 
