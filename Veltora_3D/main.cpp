@@ -341,8 +341,8 @@ int main(int argc, char** argv) {
     }
 
     installs.add([backend = appkit::live::LiveBackend::install()] { appkit::installBackend(nullptr); });
-    // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
     app::setRenderQualityOverride(commandLine.quality);
+    // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
     const mtk::live::WaylandLayer layer = commandLine.layer == app::CommandLine::Layer::bottom
                                               ? mtk::live::WaylandLayer::bottom
                                               : mtk::live::WaylandLayer::background;

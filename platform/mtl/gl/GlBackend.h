@@ -178,7 +178,8 @@ public:
     std::uint64_t serial() const { return serial_; }
     // Makes the storage when there is none yet; false with the GL error.
     bool ensureStorage(std::string* error = nullptr) const;
-    // Lets a memoryless texture's storage go (its contents never outlive a pass); true when it had any.
+    // Lets the storage go (a memoryless texture's contents never outlive a pass; another's are
+    // then lost); true when it had any. The next use makes it again.
     bool releaseStorage();
     // Debug builds: names the GL object after the texture's label, for a GL debugger's captures.
     void applyDebugLabel() const;

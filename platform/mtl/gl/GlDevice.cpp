@@ -110,12 +110,17 @@ public:
     }
     void releaseMemorylessStorage() override {
         if (core_->makeCurrent()) core_->followSurface();
-        // What they hold goes unread: a resolve held from one is dropped, not done, so the
-        // drawable it would fill is given storage only when next drawn into (a view that lets
-        // its transient targets go draws anew before it shows again).
-        for (GlTexture* texture : core_->memoryless) core_->held.discardFrom(texture->serial());
+        // A resolve held from one of them is done as it goes (quirk: retained storage); a target
+        // given storage only for it lets that go again, as what it would hold is never read (a
+        // view that lets its transient targets go draws anew before it shows again).
+        GlTexture* heldTarget = nullptr;
+        for (GlTexture* texture : core_->memoryless) {
+            if (GlTexture* target = core_->held.targetHeldFrom(texture->serial()); target && target->name() == 0)
+                heldTarget = target;
+        }
         bool released = false;
         for (GlTexture* texture : core_->memoryless) released = texture->releaseStorage() || released;
+        if (heldTarget) heldTarget->releaseStorage();
         if (!released) return;
         parkFramebuffer();
         // Quirk: software storage (GlQuirks.h).
@@ -184,6 +189,7 @@ private:
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
     void parkFramebuffer();
+    void makeParking();
 
     // Statistics queries, reused from buffer to buffer; counted_ describes the latest counted buffer.
     struct QueryPair {
@@ -326,14 +332,17 @@ void GlDevice::forceWriteMasks() {
 }
 
 // Quirk: retained storage (GlQuirks.h).
+void GlDevice::makeParking() {
+    if (parkingFramebuffer_ != 0) return;
+    glCreateRenderbuffers(1, &parkingStorage_);
+    glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
+    glCreateFramebuffers(1, &parkingFramebuffer_);
+    glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
+}
+
 void GlDevice::parkFramebuffer() {
     GlCore& c = *core_;
-    if (parkingFramebuffer_ == 0) {
-        glCreateRenderbuffers(1, &parkingStorage_);
-        glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
-        glCreateFramebuffers(1, &parkingFramebuffer_);
-        glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
-    }
+    makeParking();
     c.update(c.state.drawFramebuffer, parkingFramebuffer_,
              [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, parkingFramebuffer_); });
     forceWriteMasks();

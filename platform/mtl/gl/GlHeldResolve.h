@@ -48,8 +48,8 @@ public:
     void forget(std::uint64_t serial, bool sourceFramebufferGoes);
     // The source's contents go unread (a transient target let go): the resolve is not done, so its
     // target gets no storage for it; it is given storage when next drawn into.
-    void discardFrom(std::uint64_t sourceSerial) {
-        if (held_ && held_->source == sourceSerial) held_.reset();
+    GlTexture* targetHeldFrom(std::uint64_t sourceSerial) const {
+        return held_ && held_->source == sourceSerial ? const_cast<GlTexture*>(held_->to) : nullptr;
     }
     // The framebuffer of the source, while one is held.
     GLuint sourceFramebuffer() const { return held_ ? held_->from : 0; }

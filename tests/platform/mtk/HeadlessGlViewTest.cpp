@@ -174,9 +174,9 @@ long long residentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// A paused view makes no drawable for the resolve it held from its own transient target: the
-// target's contents go unread, and the drawable gets storage only when it is next drawn into.
-TEST(HeadlessGlView, APauseMakesNoDrawableForTheResolveItHeld) {
+// A paused view keeps no drawable for the resolve it held from its own transient target: what
+// that would hold is never read, and the drawable gets storage again when it is next drawn into.
+TEST(HeadlessGlView, APauseKeepsNoDrawableForTheResolveItHeld) {
     REQUIRE_GL_DEVICE(device);
     const auto held = [&, start = device->counters().textureBytes] { return device->counters().textureBytes - start; };
     constexpr std::uint64_t TARGET = 64 * 48 * 4 * 4;
@@ -188,7 +188,7 @@ TEST(HeadlessGlView, APauseMakesNoDrawableForTheResolveItHeld) {
     view.draw();
     EXPECT_EQ(held(), 2 * TARGET) << "the resolve into the drawable is held";
     view.setPaused(true);
-    EXPECT_EQ(held(), 0u) << "paused: the targets are let go and no drawable is made";
+    EXPECT_EQ(held(), 0u) << "paused: the targets are let go and no drawable is kept";
     delegate.color = {1.0, 0.0, 0.5, 1.0};
     view.draw();
     std::vector<std::uint8_t> pixels;
@@ -225,7 +225,7 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
         view.setPaused(true);
         device->waitUntilIdle();
         const long long wanted = TARGETS * 9 / 10;
-        const char* when = readFirst ? "the resolve done before the pause" : "the resolve held at the pause";
+        const char* when = readFirst ? "the resolve done before the pause" : "the resolve done at the pause";
         EXPECT_GE(drawn - allocatedBytes(), wanted) << "freed, " << when;
         EXPECT_GE(drawnResident - residentBytes(), wanted) << "given back to the system, " << when;
     }
