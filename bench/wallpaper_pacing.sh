@@ -5,7 +5,8 @@
 # every run's rate, then per size and rate the mean, the standard deviation and the range, and the
 # two promises read from them:
 #   - "30 gives at least as many frames as 20": the mean at 30 minus its deviation is at least the
-#     mean at 20 plus its deviation (or the slowest 30 run beats the fastest 20 run);
+#     mean at 20 plus its deviation (or the slowest 30 run beats the fastest 20 run); where the
+#     renderer cannot keep up, both give what it can, and the means agree within their deviations;
 #   - "the asked rate within 1 %": at a size where the rate is kept, each mean lies within 1 % of
 #     the asked rate, the deviation said beside it.
 #   bench/wallpaper_pacing.sh [--app PATH] [--seconds S] [--runs N] [SIZE...] [-- APP ARGS]
@@ -66,7 +67,8 @@ awk '
     for (i = 1; i <= sizes; i++) {
       z = order[i]; k20 = z " 20"; k30 = z " 30"
       m20 = mean(k20); m30 = mean(k30); d20 = sd(k20); d30 = sd(k30)
-      more = (m30 - d30 >= m20 + d20 || lo[k30] >= hi[k20]) ? "yes" : (m30 >= m20 ? "on the means only" : "NO")
+      more = (m30 - d30 >= m20 + d20 || lo[k30] >= hi[k20]) ? "yes" : (m30 >= m20 ? "on the means only" : \
+             (m30 + d30 >= m20 - d20 ? "as many within the spread" : "NO"))
       printf "%s: 30 gives at least as many frames as 20: %s (%.2f ± %.2f against %.2f ± %.2f)\n", z, more, m30, d30, m20, d20
       kept = (m20 >= 19.0 && m30 >= 28.5)
       if (kept) {

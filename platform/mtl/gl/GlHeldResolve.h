@@ -46,8 +46,8 @@ public:
     bool presentedLast(std::uint64_t serial) const { return serial == lastPresented_; }
     // The texture goes: a target needs no resolve; a source whose framebuffer goes with it is done first.
     void forget(std::uint64_t serial, bool sourceFramebufferGoes);
-    // The source's contents go unread (a transient target let go): the resolve is not done, so its
-    // target gets no storage for it; it is given storage when next drawn into.
+    // The target of the resolve held from that source; null when none is. (The backend owns its
+    // textures; the held record only points at them.)
     GlTexture* targetHeldFrom(std::uint64_t sourceSerial) const {
         return held_ && held_->source == sourceSerial ? const_cast<GlTexture*>(held_->to) : nullptr;
     }

@@ -231,6 +231,36 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
     }
 }
 
+// The drawable a window is drawn with: within the GL limits, and on a software rasteriser with its
+// targets within the budget, the window's aspect kept (scaled onto the window when smaller).
+TEST(HeadlessGlView, TheDrawableFitsTheLimitsAndASoftwareRasterisersBudget) {
+    REQUIRE_GL_DEVICE(device);
+    if (!device->isSoftwareRenderer()) GTEST_SKIP() << "the budget is a software rasteriser's, not " << device->name();
+    struct Case {
+        std::size_t samples;
+        DrawableSize window, drawn;
+    };
+    const Case cases[] = {
+        {4, {1920, 1080}, {1920, 1080}},
+        {1, {3840, 2160}, {3840, 2160}},
+        // 36 bytes a pixel (drawable, 4-sample colour and depth) within 512 MiB.
+        {4, {16384, 16384}, {3861, 3861}},
+        // 8 bytes a pixel (drawable and depth).
+        {1, {16384, 16384}, {8192, 8192}},
+        {1, {16384, 4096}, {16384, 4096}},
+    };
+    ASSERT_GE(device->maxTargetSide(), 16384u);
+    for (const Case& c : cases) {
+        HeadlessMTKView view;
+        view.setDevice(device);
+        view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+        view.setSampleCount(c.samples);
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, " + std::to_string(c.window.width) + "x" +
+                     std::to_string(c.window.height));
+        EXPECT_EQ(view.drawableSizeFitting(c.window), c.drawn);
+    }
+}
+
 TEST(HeadlessGlView, LoadedWebPImageReadsBackUnchanged) {
     REQUIRE_GL_DEVICE(device);
     const int width = 6, height = 4;
