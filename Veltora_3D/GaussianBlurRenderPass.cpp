@@ -53,9 +53,10 @@ mtl::RenderPassDescriptor colourPass(const std::shared_ptr<mtl::Texture>& target
 }  // namespace
 
 GaussianBlurRenderPass::GaussianBlurRenderPass(std::int32_t minSize, std::shared_ptr<mtl::Device> device,
-                                               std::string passName, float aspect)
-    : width(blurTargetSize(minSize, aspect).width),
-      height(blurTargetSize(minSize, aspect).height),
+                                               std::string passName, float aspect, RenderQuality renderQuality)
+    : quality(renderQuality),
+      width(blurTargetSize(minSize / blurSizeDivisor(quality), aspect).width),
+      height(blurTargetSize(minSize / blurSizeDivisor(quality), aspect).height),
       name(std::move(passName)),
       metalDevice(std::move(device)),
       renderEncoderLabelRTT("Blur pass " + name + " RTT"),
@@ -68,17 +69,20 @@ void GaussianBlurRenderPass::createTextures() {
     mtl::Device& device = *metalDevice;
     using mtl::PixelFormat;
     using mtl::TextureType;
-    textureOffscreen = makeTarget(device, TextureType::Type2DMultisample, PixelFormat::BGRA8Unorm, width, height, 4,
-                                  mtl::TextureUsageRenderTarget, mtl::StorageMode::Memoryless);
+    const std::size_t samples = sampleCount(quality);
+    const TextureType targetType = samples > 1 ? TextureType::Type2DMultisample : TextureType::Type2D;
+    if (samples > 1)
+        textureOffscreen = makeTarget(device, TextureType::Type2DMultisample, PixelFormat::BGRA8Unorm, width, height,
+                                      samples, mtl::TextureUsageRenderTarget, mtl::StorageMode::Memoryless);
     const std::uint32_t readAndRender = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
     textureOffscreenBlurPass1 = makeTarget(device, TextureType::Type2D, PixelFormat::BGRA8Unorm, width, height, 1,
                                            readAndRender, mtl::StorageMode::Private);
     textureOffscreenBlurPass2 = makeTarget(device, TextureType::Type2D, PixelFormat::BGRA8Unorm, width, height, 1,
                                            readAndRender, mtl::StorageMode::Private);
-    textureOffscreen->setLabel("Blur pass " + name + " RTT");
+    if (textureOffscreen) textureOffscreen->setLabel("Blur pass " + name + " RTT");
     textureOffscreenBlurPass1->setLabel("Blur pass " + name + " tex1");
     textureOffscreenBlurPass2->setLabel("Blur pass " + name + " tex2");
-    textureDepth = makeTarget(device, TextureType::Type2DMultisample, PixelFormat::Depth32Float, width, height, 4,
+    textureDepth = makeTarget(device, targetType, PixelFormat::Depth32Float, width, height, samples,
                               mtl::TextureUsageRenderTarget, mtl::StorageMode::Memoryless);
     textureDepth->setLabel("Blur pass " + name + " depth");
 
@@ -86,9 +90,14 @@ void GaussianBlurRenderPass::createTextures() {
     auto& c = rtt.colorAttachments[0];
     c.loadAction = mtl::LoadAction::Clear;
     c.clearColor = {0.0, 0.0, 0.0, 0.0};
-    c.storeAction = mtl::StoreAction::MultisampleResolve;
-    c.texture = textureOffscreen;
-    c.resolveTexture = textureOffscreenBlurPass1;
+    if (textureOffscreen) {
+        c.storeAction = mtl::StoreAction::MultisampleResolve;
+        c.texture = textureOffscreen;
+        c.resolveTexture = textureOffscreenBlurPass1;
+    } else {
+        c.storeAction = mtl::StoreAction::Store;
+        c.texture = textureOffscreenBlurPass1;
+    }
     rtt.depthAttachment.storeAction = mtl::StoreAction::DontCare;
     rtt.depthAttachment.loadAction = mtl::LoadAction::Clear;
     rtt.depthAttachment.texture = textureDepth;

@@ -1,6 +1,8 @@
 // The offscreen target of a blurred pass and its separable Gaussian blur. Children render into a
 // 4-sample memoryless target that resolves into tex1; the blur runs horizontally into tex2, then
 // vertically back into tex1, which holds the final image. The target's shorter side is minSize.
+// In the light pipeline the children render with one sample straight into tex1 (no multisample
+// target, no resolve) and the target's shorter side is minSize / 2.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Veltora_3D/renderer/RenderQuality.h"
 #include "Veltora_3D/renderer/ShaderFunctions.h"
 #include "engine/DepthMode.h"
 #include "engine/Shader.h"
@@ -22,7 +25,8 @@ namespace app {
 class GaussianBlurRenderPass {
 public:
     // An aspect ratio that is not finite or not positive counts as 1, so no size comes from it.
-    GaussianBlurRenderPass(std::int32_t minSize, std::shared_ptr<mtl::Device> device, std::string name, float aspect);
+    GaussianBlurRenderPass(std::int32_t minSize, std::shared_ptr<mtl::Device> device, std::string name, float aspect,
+                           RenderQuality quality = RenderQuality::full);
 
     // Targets, descriptors, the quad buffer and the four blur pipelines (kernels 5, 4, 3, 2). A
     // missing blur shader stops the building of the pipelines there, without a message.
@@ -35,11 +39,12 @@ public:
     void beginRenderToTexture(mtl::CommandBuffer& commandBuffer);
     void blur(mtl::CommandBuffer& commandBuffer, std::int32_t kernel, float brightness);
 
+    const RenderQuality quality;
     const std::int32_t width;
     const std::int32_t height;
     const std::string name;
     const std::shared_ptr<mtl::Device> metalDevice;
-    std::shared_ptr<mtl::Texture> textureOffscreen;
+    std::shared_ptr<mtl::Texture> textureOffscreen;  // none in the light pipeline
     std::shared_ptr<mtl::Texture> textureDepth;
     std::shared_ptr<mtl::Texture> textureOffscreenBlurPass1;
     std::shared_ptr<mtl::Texture> textureOffscreenBlurPass2;

@@ -57,6 +57,12 @@ SceneRenderer::~SceneRenderer() {
     if (view_->delegate() == this) view_->setDelegate(nullptr);
 }
 
+void SceneRenderer::choosePipeline(QualityChoice choice) {
+    quality = resolveQuality(choice, *device);
+    // With one sample the main pass draws straight into the drawable, over the view's own depth.
+    if (quality == RenderQuality::light) view_->setSampleCount(1);
+}
+
 void SceneRenderer::loadAll() {
     loadShaders();
     loadMeshes();
@@ -154,12 +160,13 @@ void SceneRenderer::loadVignette() {
     } catch (const RuntimeError&) {
         return;  // no vignette pipeline, no message
     }
-    vignettePipelineStateWithDepth = makeVignettePipeline(functions->vertexFunction, functions->fragmentFunction, *device);
+    vignettePipelineStateWithDepth =
+        makeVignettePipeline(functions->vertexFunction, functions->fragmentFunction, *device, sampleCount(quality));
 }
 
 RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Function>& vertexFunction,
                                                   const std::shared_ptr<mtl::Function>& fragmentFunction,
-                                                  mtl::Device& device) {
+                                                  mtl::Device& device, std::size_t sampleCount) {
     VignetteUtils::VIGNETTE_SHADER()->name = "Vignette";
     auto& blending = *VignetteUtils::VIGNETTE_BLENDING();
     blending.enabled = true;
@@ -172,7 +179,8 @@ RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Fun
                                 VignetteUtils::VIGNETTE_ATTRIBS());
     RenderPipelineStateWithDepth p;
     p.depthState = createDepthStencilState(*VignetteUtils::VIGNETTE_DEPTH(), device);
-    p.renderPipelineState = createRenderPipelineState(state, vertexFunction, fragmentFunction, device);
+    p.renderPipelineState =
+        createRenderPipelineState(state, vertexFunction, fragmentFunction, device, std::nullopt, sampleCount);
     p.cullMode = cullModeNamed("DISABLED");
     return p;
 }
@@ -234,6 +242,31 @@ void SceneRenderer::renderMainPass(const engine::MainPassCommand& pass, mtk::MTK
     if (!colour.resolveTexture) colour.resolveTexture = drawable->texture();
     const auto& resolve = colour.resolveTexture;
     if (!resolve) return;
+    if (quality == RenderQuality::light) {
+        // One sample: drawn straight into the drawable, with nothing to resolve.
+        colour.texture = resolve;
+        colour.resolveTexture = nullptr;
+        applyClearCommands(pass.commands, *descriptor);
+        colour.storeAction = mtl::StoreAction::Store;
+    } else {
+        prepareMultisampleTarget(colour);
+        colour.texture = textureMsaa;
+        applyClearCommands(pass.commands, *descriptor);
+        colour.storeAction = mtl::StoreAction::MultisampleResolve;
+    }
+    auto encoder = commandBuffer.renderCommandEncoder(*descriptor);
+    if (!encoder) return;  // the layer has reported why; this frame shows nothing new
+    activeDepthStencilState.reset();
+    resetBindingCaches();
+    encoder->setFrontFacingWinding(mtl::Winding::CounterClockwise);
+    encoder->setLabel("Main Render Encoder");
+    encodeDrawCommands(pass.commands, *encoder);
+    encoder->endEncoding();
+    commandBuffer.presentDrawable(drawable);
+}
+
+void SceneRenderer::prepareMultisampleTarget(mtl::RenderPassColorAttachmentDescriptor& colour) {
+    const auto& resolve = colour.resolveTexture;
     if (!textureMsaa || textureMsaa->width() != resolve->width() || textureMsaa->height() != resolve->height()) {
         if (colour.texture && colour.texture != textureMsaa && colour.texture != resolve)
             colour.texture->setPurgeableState(mtl::PurgeableState::Volatile);
@@ -254,18 +287,6 @@ void SceneRenderer::renderMainPass(const engine::MainPassCommand& pass, mtk::MTK
                       std::to_string(d.height));
         textureMsaa->setLabel("Main pass RTT");
     }
-    colour.texture = textureMsaa;
-    applyClearCommands(pass.commands, *descriptor);
-    colour.storeAction = mtl::StoreAction::MultisampleResolve;
-    auto encoder = commandBuffer.renderCommandEncoder(*descriptor);
-    if (!encoder) return;  // the layer has reported why; this frame shows nothing new
-    activeDepthStencilState.reset();
-    resetBindingCaches();
-    encoder->setFrontFacingWinding(mtl::Winding::CounterClockwise);
-    encoder->setLabel("Main Render Encoder");
-    encodeDrawCommands(pass.commands, *encoder);
-    encoder->endEncoding();
-    commandBuffer.presentDrawable(drawable);
 }
 
 namespace {
@@ -290,7 +311,7 @@ void SceneRenderer::renderBlurredPass(const engine::BlurredPassCommand& pass, mt
             activeBlurredPass.reset();
             return;
         }
-        auto blur = std::make_shared<GaussianBlurRenderPass>(pass.minSize, device, pass.name, aspect);
+        auto blur = std::make_shared<GaussianBlurRenderPass>(pass.minSize, device, pass.name, aspect, quality);
         blur->createTextures();
         it = blurredPassesCache.emplace(pass.id, std::move(blur)).first;
     }
@@ -369,7 +390,8 @@ void SceneRenderer::drawMesh(const engine::DrawMeshCommand& command, mtl::Render
         if (!state->depthMode) fatalStop("Draw state without a depth mode");
         entry.depthState = createDepthStencilState(*state->depthMode, *device);
         entry.renderPipelineState =
-            createRenderPipelineState(*state, functions->vertexFunction, functions->fragmentFunction, *device);
+            createRenderPipelineState(*state, functions->vertexFunction, functions->fragmentFunction, *device,
+                                      std::nullopt, sampleCount(quality));
         entry.cullMode = cullModeNamed(engine::name(state->culling));
         it = pipelinesCache.emplace(state, std::move(entry)).first;
     }
@@ -523,7 +545,7 @@ void SceneRenderer::drawBlurred(const engine::DrawBlurredCommand& command, const
                                               mtl::ResourceOptionsDefault, &error);
         if (!quad.vertexBuffer) fatalStop("Cannot create the fullscreen quad buffer: " + error);
         try {
-            quad.pipelineStateWithDepth = quad.createPipeline();
+            quad.pipelineStateWithDepth = quad.createPipeline(sampleCount(quality));
         } catch (const RuntimeError&) {
             // Kept without a pipeline: it draws nothing.
         }

@@ -7,7 +7,8 @@
 // shadersUniformsTable(), which a C++ constructor cannot reach. Every uniform is copied into the
 // encoder as inline bytes, so nothing written by the CPU during a frame is in use by the GPU; the
 // caches (pipelines by state object, blur targets by id, quads by id and blending) make a steady
-// frame allocate nothing.
+// frame allocate nothing. The pipeline (full or light, RenderQuality.h) is fixed when the renderer
+// is made: it sets the samples of every target and pipeline, so it cannot change under the caches.
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@
 #include "Veltora_3D/FullModel.h"
 #include "Veltora_3D/GaussianBlurRenderPass.h"
 #include "Veltora_3D/renderer/FullscreenQuad.h"
+#include "Veltora_3D/renderer/RenderQuality.h"
 #include "Veltora_3D/renderer/ShaderFunctions.h"
 #include "Veltora_3D/renderer/ShaderUniforms.h"
 #include "engine/Blending.h"
@@ -52,12 +54,14 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Constructs R (view, scene, resourcesRoot), then loads: shaders, meshes, textures, the
-    // vignette; calls the scene's initialize and sets loaded.
+    // Constructs R (view, scene, resourcesRoot), chooses the pipeline (a light one sets the view to
+    // one sample), then loads: shaders, meshes, textures, the vignette; calls the scene's
+    // initialize and sets loaded.
     template <typename R>
     static std::unique_ptr<R> make(mtk::MTKView& view, std::shared_ptr<engine::Scene> scene,
-                                   std::string resourcesRoot) {
+                                   std::string resourcesRoot, QualityChoice quality = RenderQuality::full) {
         auto renderer = std::make_unique<R>(Key{}, view, std::move(scene), std::move(resourcesRoot));
+        renderer->choosePipeline(quality);
         renderer->loadAll();
         return renderer;
     }
@@ -100,6 +104,8 @@ public:
     std::array<std::shared_ptr<mtl::SamplerState>, 8> activeFragmentSamplers{};
     std::array<std::shared_ptr<mtl::Texture>, 8> activeVertexTextures{};
     std::shared_ptr<mtl::Texture> textureMsaa;
+    // The pipeline this renderer draws with.
+    RenderQuality quality = RenderQuality::full;
 
 protected:
     virtual void loadVignette();
@@ -110,6 +116,8 @@ protected:
     void processCommands(const engine::CommandList& commands, mtk::MTKView& view, mtl::CommandBuffer& commandBuffer);
     void renderMainPass(const engine::MainPassCommand& pass, mtk::MTKView& view, mtl::CommandBuffer& commandBuffer);
     void renderBlurredPass(const engine::BlurredPassCommand& pass, mtl::CommandBuffer& commandBuffer);
+    // Remakes textureMsaa for the attachment's resolve texture when its size changed.
+    void prepareMultisampleTarget(mtl::RenderPassColorAttachmentDescriptor& colour);
     void applyClearCommands(const engine::CommandList& commands, mtl::RenderPassDescriptor& descriptor);
     void encodeDrawCommands(const engine::CommandList& commands, mtl::RenderCommandEncoder& encoder);
     void resetBindingCaches();
@@ -121,12 +129,13 @@ protected:
                      mtl::RenderCommandEncoder& encoder);
 
 private:
+    void choosePipeline(QualityChoice choice);
     void loadAll();
     mtk::MTKView* view_;
 };
 
 RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Function>& vertexFunction,
                                                   const std::shared_ptr<mtl::Function>& fragmentFunction,
-                                                  mtl::Device& device);
+                                                  mtl::Device& device, std::size_t sampleCount = 4);
 
 }  // namespace app

@@ -110,8 +110,10 @@ std::shared_ptr<mtl::RenderPipelineState> makePipeline(const mtl::RenderPipeline
 
 std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineState(
     const engine::DrawMeshState& state, const std::shared_ptr<mtl::Function>& vertexFunction,
-    const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device, const std::optional<std::string>& label) {
-    return makePipeline(renderPipelineDescriptorFor(state, vertexFunction, fragmentFunction, label, 4, true), device);
+    const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device, const std::optional<std::string>& label,
+    std::size_t sampleCount) {
+    return makePipeline(renderPipelineDescriptorFor(state, vertexFunction, fragmentFunction, label, sampleCount, true),
+                        device);
 }
 
 std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineStateNoDepth(

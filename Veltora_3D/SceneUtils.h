@@ -28,7 +28,8 @@ mtl::SamplerDescriptor samplerDescriptorFor(const engine::Texture& texture);
 mtl::VertexDescriptor createVertexDescriptor(const engine::VertexAttributesDescriptor& descriptor);
 mtl::DepthStencilDescriptor depthStencilDescriptorFor(const engine::DepthMode& depthMode);
 void applyBlending(mtl::RenderPipelineColorAttachmentDescriptor& attachment, const engine::Blending& blending);
-// For the 4-sample targets with depth when `sampleCount` is 4 and `withDepth`.
+// For the scene passes' targets (4 samples in the full pipeline, 1 in the light one) with depth
+// when `withDepth`.
 mtl::RenderPipelineDescriptor renderPipelineDescriptorFor(const engine::DrawMeshState& state,
                                                           const std::shared_ptr<mtl::Function>& vertexFunction,
                                                           const std::shared_ptr<mtl::Function>& fragmentFunction,
@@ -42,7 +43,7 @@ std::shared_ptr<mtl::DepthStencilState> createDepthStencilState(const engine::De
 std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineState(
     const engine::DrawMeshState& state, const std::shared_ptr<mtl::Function>& vertexFunction,
     const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device,
-    const std::optional<std::string>& label = std::nullopt);
+    const std::optional<std::string>& label = std::nullopt, std::size_t sampleCount = 4);
 std::shared_ptr<mtl::RenderPipelineState> createRenderPipelineStateNoDepth(
     const engine::DrawMeshState& state, const std::shared_ptr<mtl::Function>& vertexFunction,
     const std::shared_ptr<mtl::Function>& fragmentFunction, mtl::Device& device,

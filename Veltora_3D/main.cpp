@@ -341,6 +341,7 @@ int main(int argc, char** argv) {
     }
 
     installs.add([backend = appkit::live::LiveBackend::install()] { appkit::installBackend(nullptr); });
+    app::setRenderQualityOverride(commandLine.quality);
     // The scene's view is a window-backed view; without OpenGL 4.5 there is nothing to draw on.
     const mtk::live::WaylandLayer layer = commandLine.layer == app::CommandLine::Layer::bottom
                                               ? mtk::live::WaylandLayer::bottom
@@ -362,10 +363,17 @@ int main(int argc, char** argv) {
             sys::endAbruptly(EXIT_FAILURE);
         }
         static bool told = false;
-        if (!told && view->device() && view->device()->isSoftwareRenderer()) {
+        if (!told && view->device()) {
             told = true;
-            say("the OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU and costs much CPU time",
-                view->device()->name().c_str());
+            const bool light = app::resolveQuality(app::renderQualityChoice(), *view->device()) == app::RenderQuality::light;
+            if (view->device()->isSoftwareRenderer()) {
+                say("the OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU, %s",
+                    view->device()->name().c_str(),
+                    light ? "with the light pipeline (one sample; --quality full for four)"
+                          : "with the full pipeline as asked, and costs much CPU time");
+            } else if (light) {
+                say("drawn with the light pipeline (one sample), as asked");
+            }
         }
         return view;
     });

@@ -3,13 +3,18 @@
 # given screen size and frame rate and prints the CPU milliseconds of the process per delivered
 # frame, the delivered frames per second and the resident memory.
 #   bench/wallpaper_frames.sh [--app PATH] [--size WxH] [--fps N] [--seconds S] [--warmup S]
-#                             [--paused [--no-system-bus]] [-- APP ARGS]
+#                             [--paused [--no-system-bus] | --covered] [--program PATH] [-- APP ARGS]
 # (defaults: build/dev/Veltora_3D/veltora-wallpaper, 1920x1080, 30, 20 s, 8 s); what follows "--"
 # goes to the wallpaper (e.g. -- --bundle DIR to compare two bundles).
 # --paused: after the warm-up the wallpaper is locked by a screen saver on a private session bus
 # (beside a private stand-in system bus, or none with --no-system-bus), and what it costs while
 # paused is measured: its resident memory before and after the lock, its CPU time and its wakeups
 # (voluntary context switches of all its threads: each time a sleeping thread is woken).
+# --covered: after the warm-up a window over the whole screen covers the wallpaper for the measured
+# time, then goes; what it costs while covered is measured as while paused, and its resident memory
+# before, at the end of the covered time and once it shows again.
+# --program PATH: another OpenGL program measured the same way instead of the wallpaper, given
+# the ARGS after "--" (a screensaver hack drawing on the root window: PATH -root).
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
 # a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
 # so it runs beside a user's wallpaper and beside other runs of it.
@@ -23,17 +28,21 @@ fps=30
 seconds=20
 warmup=8
 paused=0
+covered=0
+program=""
 system_bus=1
 app_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --) shift; app_args=("$@"); break ;;
     --app) app="$2"; shift 2 ;;
+    --program) program="$2"; shift 2 ;;
     --size) size="$2"; shift 2 ;;
     --fps) fps="$2"; shift 2 ;;
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
     --paused) paused=1; shift ;;
+    --covered) covered=1; shift ;;
     --no-system-bus) system_bus=0; shift ;;
     *) echo "wallpaper_frames: unknown argument '$1'" >&2; exit 2 ;;
   esac
@@ -42,6 +51,15 @@ done
 [[ "$fps" =~ ^[0-9]+$ && "$fps" -gt 0 ]] || { echo "wallpaper_frames: --fps wants a positive integer, not '$fps'" >&2; exit 2; }
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] || { echo "wallpaper_frames: --seconds wants a positive integer, not '$seconds'" >&2; exit 2; }
 [[ "$warmup" =~ ^[0-9]+$ ]] || { echo "wallpaper_frames: --warmup wants whole seconds, not '$warmup'" >&2; exit 2; }
+if [[ $covered == 1 ]]; then
+  [[ $paused == 0 ]] || { echo "wallpaper_frames: --covered or --paused, not both" >&2; exit 2; }
+  command -v xterm >/dev/null || { echo "wallpaper_frames: --covered needs xterm" >&2; exit 1; }
+fi
+if [[ -n "$program" ]]; then
+  [[ -x "$program" ]] || { echo "wallpaper_frames: no program at $program" >&2; exit 1; }
+  [[ $paused == 0 ]] || { echo "wallpaper_frames: --paused goes with the wallpaper" >&2; exit 2; }
+  app="$program"
+fi
 [[ -x "$app" ]] || { echo "wallpaper_frames: no wallpaper at $app (build veltora-wallpaper and bundle)" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "wallpaper_frames: Xvfb is not installed" >&2; exit 1; }
 if [[ $paused == 1 ]]; then
@@ -109,7 +127,10 @@ if [[ $paused == 1 ]]; then
   fi
 fi
 
-hud_period=0.25
+# A period of 0: the HUD writes a line at every frame, so the lines count the frames (with a longer
+# period, its rate of each period times the period undercounts: a period ends at the first frame
+# after it is over).
+hud_period=0
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
   GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$work/hud" GALLIUM_HUD_PERIOD=$hud_period \
   "$app" ${app_args[@]+"${app_args[@]}"} >"$work/out" 2>"$work/err" &
@@ -117,8 +138,8 @@ app_pid=$!
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
-# Frames so far: the HUD writes the frame rate of each period it ends.
-frames_so_far() { [[ -f "$work/hud/fps" ]] && awk -v p=$hud_period '{s += $1 * p} END {printf "%.0f", s}' "$work/hud/fps" || echo 0; }
+# Frames so far: one line of the HUD's each.
+frames_so_far() { [[ -f "$work/hud/fps" ]] && wc -l <"$work/hud/fps" || echo 0; }
 
 sleep "$warmup"
 kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended early" >&2; cat "$work/err" >&2; exit 1; }
@@ -150,12 +171,42 @@ if [[ $paused == 1 ]]; then
   sleep 5
 fi
 
+cover_pid=""
+if [[ $covered == 1 ]]; then
+  read -r running_rss _ < <(memory)
+  # Without a window manager the window lands where it is asked, above the wallpaper: 2000 columns
+  # and 1300 rows of the 6x13 font, larger than any screen this measures.
+  DISPLAY=$display xterm -geometry 2000x1300+0+0 -fn fixed -e sleep $((seconds + 30)) >/dev/null 2>&1 &
+  cover_pid=$!
+  bus_pids+=("$cover_pid")
+fi
 cpu0=$(cpu_ticks); frames0=$(frames_so_far); woke0=$(wakeups); t0=$(date +%s.%N)
 sleep "$seconds"
 kill -0 "$app_pid" 2>/dev/null || { echo "wallpaper_frames: the wallpaper ended during the run" >&2; cat "$work/err" >&2; exit 1; }
 cpu1=$(cpu_ticks); frames1=$(frames_so_far); woke1=$(wakeups); t1=$(date +%s.%N)
 read -r rss hwm < <(memory)
 renderer=$(grep -m1 -i 'software rasteriser' "$work/err" || true)
+if [[ -n "$cover_pid" ]]; then
+  covered_rss=$rss
+  kill "$cover_pid" 2>/dev/null || true
+  wait "$cover_pid" 2>/dev/null || true
+  # Shown again: the next frames make the targets again.
+  sleep 3
+  read -r shown_rss _ < <(memory)
+  awk -v c0="$cpu0" -v c1="$cpu1" -v f0="$frames0" -v f1="$frames1" -v w0="$woke0" -v w1="$woke1" -v t0="$t0" \
+      -v t1="$t1" -v hz="$ticks" -v rss="$covered_rss" -v running="$running_rss" -v shown="$shown_rss" -v size="$size" 'BEGIN {
+    wall = t1 - t0; cpu = (c1 - c0) / hz * 1000.0;
+    printf "size %s, covered by a window over the whole screen, %.1f s measured\n", size, wall;
+    printf "frames delivered: %d\n", f1 - f0;
+    printf "CPU time: %.0f ms (%.2f%% of one core)\n", cpu, cpu / 10.0 / wall;
+    printf "wakeups: %d (%.2f a second)\n", w1 - w0, (w1 - w0) / wall;
+    printf "RSS: %.1f MiB before the cover, %.1f MiB covered (%.1f MiB less), %.1f MiB shown again\n",
+           running / 1024.0, rss / 1024.0, (running - rss) / 1024.0, shown / 1024.0;
+  }'
+  [[ -n "$renderer" ]] && echo "renderer: $renderer"
+  echo "machine load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+  exit 0
+fi
 
 if [[ $paused == 1 ]]; then
   buses="a private session bus and $([[ $system_bus == 1 ]] && echo "a private system bus" || echo "no system bus")"

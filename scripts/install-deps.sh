@@ -65,6 +65,8 @@ test_packages=(
   # the status item in a tray host (its image, and a tray that starts after the wallpaper): a
   # system tray under Xvfb
   trayer
+  # the 3D screensaver the software-rendering benchmark runs beside the wallpaper (its cityflow)
+  xscreensaver-gl
 )
 
 mode=test

@@ -19,14 +19,15 @@ const engine::VertexAttributesDescriptor& quadAttributes() {
 FullscreenQuad::FullscreenQuad(std::shared_ptr<engine::DrawBlurredCommand> cmd, std::shared_ptr<mtl::Device> device)
     : metalDevice(std::move(device)), command(std::move(cmd)) {}
 
-RenderPipelineStateWithDepth FullscreenQuad::createPipeline() {
+RenderPipelineStateWithDepth FullscreenQuad::createPipeline(std::size_t sampleCount) {
     ShaderFunctions functions("FullscreenQuad", *metalDevice);
     FS_SHADER->name = "FullscreenQuad";
     engine::DrawMeshState state(FS_SHADER, command->blending, FS_DEPTH, engine::CullFace::DISABLED, FS_ATTRIBS);
     RenderPipelineStateWithDepth p;
     p.depthState = createDepthStencilState(*FS_DEPTH, *metalDevice);
     p.renderPipelineState =
-        createRenderPipelineState(state, functions.vertexFunction, functions.fragmentFunction, *metalDevice);
+        createRenderPipelineState(state, functions.vertexFunction, functions.fragmentFunction, *metalDevice, std::nullopt,
+                                  sampleCount);
     p.cullMode = cullModeNamed("DISABLED");
     return p;
 }

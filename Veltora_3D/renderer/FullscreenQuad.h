@@ -26,8 +26,9 @@ class FullscreenQuad {
 public:
     FullscreenQuad(std::shared_ptr<engine::DrawBlurredCommand> command, std::shared_ptr<mtl::Device> device);
 
-    // Throws RuntimeError when the "FullscreenQuad" functions are missing.
-    RenderPipelineStateWithDepth createPipeline();
+    // Throws RuntimeError when the "FullscreenQuad" functions are missing. For the main pass's
+    // sample count.
+    RenderPipelineStateWithDepth createPipeline(std::size_t sampleCount = 4);
     void draw(const std::shared_ptr<mtl::Texture>& texture, mtl::RenderCommandEncoder& encoder);
 
     const std::array<float, 16> vertices = kQuadVertices;

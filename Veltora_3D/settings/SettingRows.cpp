@@ -56,6 +56,9 @@ std::vector<RowSpec> makeRows() {
     rows.push_back(base(RowId::launchAtLogin, ControlKind::loginItem, "Launch at login"));
     rows.push_back(picker(RowId::fps, "Frames per second", &K::fps,
                           {{"20", Value(std::int64_t{20})}, {"30", Value(std::int64_t{30})}, {"60", Value(std::int64_t{60})}}));
+    rows.push_back(picker(RowId::quality, "Drawing", &K::quality,
+                          {{"Automatic", Value(std::string("automatic"))}, {"Full (4 samples)", Value(std::string("full"))},
+                           {"Light (for software OpenGL)", Value(std::string("light"))}}));
     rows.push_back(toggle(RowId::batteryMode, "Limit FPS on battery", K::batteryMode));
     rows.push_back(toggle(RowId::lowPowerMode, "Minimal FPS in Low Power mode", K::lowPowerMode));
     rows.push_back(base(RowId::display, ControlKind::display, "Show on"));

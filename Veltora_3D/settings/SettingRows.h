@@ -29,7 +29,7 @@ std::string localized(const sys::BundleInfo& bundle, const std::string& english)
 enum class RowId {
     launchAtLogin, fps, batteryMode, lowPowerMode, display, showOnAllSpaces, hideMenuBarIcon,
     sceneVignette, sceneBatteryLevel, sceneSpeed, clockEnabled, clockFont, clockFormat,
-    clockOpacity, clockSize,
+    clockOpacity, clockSize, quality,
 };
 
 enum class ControlKind { toggle, picker, slider, display, loginItem };

@@ -8,7 +8,7 @@ const std::vector<SettingsTab>& settingsTabs() {
     static const std::vector<SettingsTab> tabs = {
         {"General", "gearshape",
          {{RowId::launchAtLogin},
-          {RowId::fps, RowId::batteryMode, RowId::lowPowerMode},
+          {RowId::fps, RowId::quality, RowId::batteryMode, RowId::lowPowerMode},
           {RowId::display, RowId::showOnAllSpaces},
           {RowId::hideMenuBarIcon}}},
         {"Scene", "gearshape.2", {{RowId::sceneVignette, RowId::sceneBatteryLevel, RowId::sceneSpeed}}},

@@ -179,6 +179,8 @@ void AppState::setupObservers() {
     cancellables.insert(changes(Keys::showOnAllSpaces, true).sink(on([](AppState& s, const SettingsChange<bool>& c) { s.onShowOnAllSpacesChange(c.newValue); })));
     cancellables.insert(changes(Keys::bringBrowsingModeToFront, false).sink(on([](AppState& s) { s.onBringBrowsingModeToFrontChange(); })));
     cancellables.insert(changes(Keys::muteAudio, false).receiveOnMain().sink(on([](AppState& s) { s.onMuteAudioChange(); })));
+    // A new hosting view makes a new renderer, which chooses its pipeline anew.
+    cancellables.insert(changes(Keys::quality, false).receiveOnMain().sink(on([](AppState& s) { s.onMuteAudioChange(); })));
 }
 
 void AppState::updateFps(std::int64_t fps, bool useDefault) {

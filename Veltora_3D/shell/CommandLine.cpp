@@ -52,6 +52,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return fail("option --layer needs 'background' or 'bottom'" +
                             (value.empty() ? std::string() : ", not '" + value + "'"));
             }
+        } else if (optionValue(arguments, i, "--quality", value)) {
+            QualityChoice choice;
+            if (!parseQualityChoice(value, choice) || !choice) {
+                return fail("option --quality needs 'full' or 'light'" +
+                            (value.empty() ? std::string() : ", not '" + value + "'"));
+            }
+            line.quality = choice;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option " + arg);
         } else {
@@ -62,7 +69,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "usage: veltora-wallpaper [--bundle DIR] [--layer background|bottom]\n"
+    return "usage: veltora-wallpaper [--bundle DIR] [--layer background|bottom] [--quality full|light]\n"
            "Runs the Veltora live wallpaper on the desktop, with its status item and menu. Launched\n"
            "again while it runs, it shows its status item for 5 seconds (its Settings window when the\n"
            "desktop has no system tray).\n"
@@ -70,6 +77,8 @@ std::string usageText() {
            "  --layer LAYER  on a Wayland compositor with a layer shell (sway, KDE Plasma), the layer\n"
            "                 the wallpaper goes on: background (the default), or bottom, above another\n"
            "                 background program such as swaybg and below every window\n"
+           "  --quality Q    full (four samples) or light (one, for OpenGL without a GPU), whatever\n"
+           "                 the Settings say; unset, a software rasteriser gets light\n"
            "  --help         show this help and exit\n"
            "  --version      show the name and the bundle's version and exit\n"
            "It runs until Quit in its status menu (or Settings window), or SIGTERM, SIGINT or SIGHUP.\n"

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Veltora_3D/renderer/RenderQuality.h"
+
 namespace app {
 
 struct CommandLine {
@@ -23,6 +25,7 @@ struct CommandLine {
     Action action = Action::run;
     std::optional<std::filesystem::path> bundle;  // --bundle DIR
     Layer layer = Layer::background;              // --layer background|bottom
+    std::optional<RenderQuality> quality;         // --quality full|light; none: the setting decides
     std::string error;                            // Action::error: one line naming what was wrong
 };
 

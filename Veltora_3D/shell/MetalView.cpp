@@ -13,6 +13,8 @@ MTKViewFactory& factorySlot() {
     return factory;
 }
 
+std::optional<RenderQuality> qualityOverride;
+
 }  // namespace
 
 void setMTKViewFactory(MTKViewFactory factory) {
@@ -30,6 +32,18 @@ std::shared_ptr<mtk::MTKView> makeMTKView() {
         if (std::shared_ptr<mtk::MTKView> view = factory()) return view;
     }
     return std::make_shared<mtk::HeadlessMTKView>();
+}
+
+void setRenderQualityOverride(std::optional<RenderQuality> quality) { qualityOverride = quality; }
+
+QualityChoice renderQualityChoice() {
+    if (qualityOverride) return *qualityOverride;
+    const SettingsKey<std::string>& key = SettingsKeys::quality;
+    const std::string text = SettingsStore::readValue(key);
+    if (QualityChoice choice; parseQualityChoice(text, choice)) return choice;
+    key.store().reportUnreadable(key.name(), "the value stored under \"" + key.name() + "\", \"" + text +
+                                                 "\", is not automatic, full or light");
+    return std::nullopt;
 }
 
 int framesPerSecondForView(std::int64_t fps) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,11 @@ using MTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>()>;
 // An empty factory restores the headless default.
 void setMTKViewFactory(MTKViewFactory factory);
 std::shared_ptr<mtk::MTKView> makeMTKView();
+
+// The pipeline asked for on the command line, ahead of the `quality` setting; none: the setting
+// decides (automatic when it is unset or unusable).
+void setRenderQualityOverride(std::optional<RenderQuality> quality);
+QualityChoice renderQualityChoice();
 
 // The view's frame-rate field as the MTKView takes it: values past the int range saturate.
 int framesPerSecondForView(std::int64_t fps);
@@ -55,7 +61,7 @@ public:
         view.setPreferredFramesPerSecond(framesPerSecondForView(preferredFramesPerSecond));
         view.setSampleCount(4);
         view.setPaused(false);
-        *renderer = SceneRenderer::make<R>(view, scene, resourcesRoot);
+        *renderer = SceneRenderer::make<R>(view, scene, resourcesRoot, renderQualityChoice());
         if (onAppearCallback) onAppearCallback();
     }
 

@@ -64,6 +64,7 @@ const SettingsKey<std::string> clockFormat{"clockFormat", "h:mm", TIME_FORMAT_LI
 const SettingsKey<bool> clockEnabled{"clockEnabled", false};
 const SettingsKey<double> clockOpacity{"clockOpacity", 0.7};
 const SettingsKey<float> clockSize{"clockSize", 220.0f};
+const SettingsKey<std::string> quality{"quality", "automatic", {16, "drawing quality"}};
 }  // namespace SettingsKeys
 
 }  // namespace app

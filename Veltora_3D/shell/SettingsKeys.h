@@ -235,6 +235,9 @@ extern const SettingsKey<std::string> clockFormat;
 extern const SettingsKey<bool> clockEnabled;
 extern const SettingsKey<double> clockOpacity;
 extern const SettingsKey<float> clockSize;
+// Beyond the eighteen: the drawing pipeline, "automatic" (light on a software rasteriser), "full"
+// or "light".
+extern const SettingsKey<std::string> quality;
 }  // namespace SettingsKeys
 
 }  // namespace app

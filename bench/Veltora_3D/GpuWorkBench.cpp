@@ -1,5 +1,5 @@
 // The GPU work of the shown scene's steady frames at 1280 x 720 and 1920 x 1080 on the headless GL
-// device, read through the device's statistics (queries): per frame and per pass the fragment-shader
+// device, with the full pipeline (third argument 0) and the light one (1), read through the device's statistics (queries): per frame and per pass the fragment-shader
 // invocations and the samples passed, with a table of the passes (target size, sample count, draws)
 // and, with VELTORA_DRAW_STATISTICS=1 in the environment, per draw. A second benchmark times whole
 // frames (the GPU finishes each one) with the queries off: wall time, CPU time of the process (all of
@@ -26,6 +26,10 @@ using night_city::Rig;
 
 constexpr int COUNTED_FRAMES = 24;
 constexpr double COUNTED_STEP_MS = 1500.0;
+
+app::RenderQuality qualityArg(const benchmark::State& state) {
+    return state.range(2) != 0 ? app::RenderQuality::light : app::RenderQuality::full;
+}
 
 void warm(Rig& rig) {
     engine::seedRandom(7);
@@ -64,7 +68,7 @@ void BM_ShownSceneGpuWork(benchmark::State& state) {
         return;
     }
     {
-        Rig rig(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+        Rig rig(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)), qualityArg(state));
         warm(rig);
         std::vector<mtl::PassStatistics> passes;
         std::vector<mtl::PassStatistics> totals;
@@ -106,15 +110,16 @@ void BM_ShownSceneGpuWork(benchmark::State& state) {
             for (auto& d : p.perDraw) mean(d);
         }
         const std::string title = "Passes of a frame at " + std::to_string(state.range(0)) + "x" +
-                                  std::to_string(state.range(1)) + ", mean of " + std::to_string(state.iterations()) +
+                                  std::to_string(state.range(1)) + ", " + app::name(qualityArg(state)) +
+                                  " pipeline, mean of " + std::to_string(state.iterations()) +
                                   " frames:";
         printPasses(title.c_str(), totals, perDraw);
     }
     gpu.device->setGpuStatistics(mtl::GpuStatistics::Off);
 }
 BENCHMARK(BM_ShownSceneGpuWork)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->ArgsProduct({{1280}, {720}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->Iterations(COUNTED_FRAMES)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -125,7 +130,7 @@ void BM_ShownSceneFrameTime(benchmark::State& state) {
         state.SkipWithError(gpu.why.c_str());
         return;
     }
-    Rig rig(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+    Rig rig(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)), qualityArg(state));
     warm(rig);
     gpu.device->waitUntilIdle();
     std::uint64_t allocations = 0;
@@ -139,8 +144,8 @@ void BM_ShownSceneFrameTime(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ShownSceneFrameTime)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->ArgsProduct({{1280}, {720}, {0, 1}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -58,17 +58,19 @@ struct Gpu {
     }
 };
 
-// The view as the wallpaper configures it (4 samples, memoryless 32-bit depth) and the renderer.
+// The view as the wallpaper configures it (4 samples, memoryless 32-bit depth) and the renderer
+// with the pipeline asked for (the light one sets the view to one sample).
 struct Rig {
     mtk::HeadlessMTKView view;
     std::shared_ptr<ClockedScene> scene = std::make_shared<ClockedScene>();
     std::unique_ptr<app::VeltoraRenderer> renderer;
 
-    explicit Rig(double width = 1920.0, double height = 1080.0) : view(mtk::DrawableSize{width, height}) {
+    explicit Rig(double width = 1920.0, double height = 1080.0, app::RenderQuality quality = app::RenderQuality::full)
+        : view(mtk::DrawableSize{width, height}) {
         view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
         view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
         view.setSampleCount(4);
-        renderer = app::SceneRenderer::make<app::VeltoraRenderer>(view, scene, "veltora");
+        renderer = app::SceneRenderer::make<app::VeltoraRenderer>(view, scene, "veltora", quality);
     }
 
     void frame(double stepMs) {

@@ -85,10 +85,14 @@ int MTKView::framesPerSecond() const {
 void MTKView::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
+    if (paused_) releaseTransientTargets();
+    framePacingChanged();
+}
+
+void MTKView::releaseTransientTargets() {
     // What a frame draws into and lets go (the transient multisample targets) waits for no frame.
     // On whatever context is current instead of the device's, it would be kept.
-    if (paused_ && device_ && makeDeviceCurrent()) device_->releaseMemorylessStorage();
-    framePacingChanged();
+    if (device_ && makeDeviceCurrent()) device_->releaseMemorylessStorage();
 }
 
 void MTKView::setDrawableSize(DrawableSize size) {
@@ -107,6 +111,21 @@ bool MTKView::drawablePixelSize(std::size_t& width, std::size_t& height) const {
     width = static_cast<std::size_t>(drawableSize_.width);
     height = static_cast<std::size_t>(drawableSize_.height);
     return true;
+}
+
+DrawableSize MTKView::drawableSizeFitting(DrawableSize pixels) const {
+    if (!device_ || !(pixels.width >= 1.0 && pixels.height >= 1.0)) return pixels;
+    const double side = static_cast<double>(device_->maxTargetSide());
+    double scale = std::min({1.0, side / pixels.width, side / pixels.height});
+    if (device_->isSoftwareRenderer()) {
+        // 4 bytes a pixel for the drawable, and 4 a sample for the colour and for the depth target.
+        const double samples = static_cast<double>(sampleCount_);
+        const double bytesPerPixel = 4.0 + (samples > 1.0 ? 4.0 * samples : 0.0) +
+                                     (depthStencilPixelFormat_ != mtl::PixelFormat::Invalid ? 4.0 * samples : 0.0);
+        scale = std::min(scale, std::sqrt(SOFTWARE_TARGETS_BUDGET / (bytesPerPixel * pixels.width * pixels.height)));
+    }
+    if (scale >= 1.0) return pixels;
+    return {std::max(1.0, std::floor(pixels.width * scale)), std::max(1.0, std::floor(pixels.height * scale))};
 }
 
 std::shared_ptr<mtl::Drawable> MTKView::currentDrawable() {

@@ -103,12 +103,22 @@ public:
 
     // Runs one frame: the delegate's drawInMTKView, then the frame's drawable is let go.
     void draw();
+    // Lets the device's transient targets go, on the device's context (a pause does; a view out
+    // of sight for a while may); the next frame makes them again.
+    void releaseTransientTargets();
 
     // The latest refused setting or failed creation; empty when there was none.
     const std::string& lastError() const { return lastError_; }
 
     // The largest drawable side a view makes.
     static constexpr double MAX_DRAWABLE_SIDE = 16384.0;
+    // What a software rasteriser's targets for one drawable (the drawable, the multisample colour
+    // and the depth target) may take of the process's memory.
+    static constexpr double SOFTWARE_TARGETS_BUDGET = 512.0 * 1024 * 1024;
+    // The drawable size to draw a window of `pixels` with, scaled onto it when smaller: the same
+    // aspect, each side within the device's limit and, on a software rasteriser, the targets
+    // within SOFTWARE_TARGETS_BUDGET. `pixels` itself without a device or where it fits.
+    DrawableSize drawableSizeFitting(DrawableSize pixels) const;
 
 protected:
     MTKView() = default;

@@ -58,6 +58,9 @@ public:
     // True when the renderer draws on the CPU (Mesa's llvmpipe, softpipe, swrast): every pixel
     // then costs CPU time.
     virtual bool isSoftwareRenderer() const { return false; }
+    // The largest side of a render target it makes (gl: the least of GL_MAX_TEXTURE_SIZE,
+    // GL_MAX_RENDERBUFFER_SIZE and the framebuffer limits).
+    virtual std::size_t maxTargetSide() const { return 16384; }
     // Distinguishes the objects of this device from another's.
     std::uint64_t id() const { return id_; }
 

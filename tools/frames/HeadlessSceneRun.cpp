@@ -38,7 +38,8 @@ HeadlessSceneRun::~HeadlessSceneRun() {
 }
 
 std::unique_ptr<HeadlessSceneRun> HeadlessSceneRun::create(const std::filesystem::path& bundleRoot, int width,
-                                                           int height, std::uint64_t seed, std::string* error) {
+                                                           int height, std::uint64_t seed, std::string* error,
+                                                           app::QualityChoice quality) {
     if (!std::filesystem::is_directory(bundleRoot / "veltora") || !std::filesystem::is_directory(bundleRoot / "shaders")) {
         if (error) *error = "no generated bundle in " + bundleRoot.string() + " (build the 'bundle' target)";
         return nullptr;
@@ -65,7 +66,7 @@ std::unique_ptr<HeadlessSceneRun> HeadlessSceneRun::create(const std::filesystem
     run->view_->setPreferredFramesPerSecond(30);
     run->view_->setSampleCount(4);
     run->scene_ = std::make_shared<SteppedVeltoraScene>();
-    run->renderer_ = app::SceneRenderer::make<app::VeltoraRenderer>(*run->view_, run->scene_, "veltora");
+    run->renderer_ = app::SceneRenderer::make<app::VeltoraRenderer>(*run->view_, run->scene_, "veltora", quality);
     return run;
 }
 

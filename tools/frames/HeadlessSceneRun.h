@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Veltora_3D/renderer/RenderQuality.h"
 #include "platform/mtk/HeadlessMTKView.h"
 #include "platform/mtl/Device.h"
 #include "veltora/VeltoraScene.h"
@@ -35,8 +36,10 @@ std::filesystem::path defaultBundleRoot();
 class HeadlessSceneRun {
 public:
     // Null with a reason in *error when no headless GL device can be had or the bundle is missing.
+    // The full pipeline unless another is asked for (automatic gives light on llvmpipe).
     static std::unique_ptr<HeadlessSceneRun> create(const std::filesystem::path& bundleRoot, int width, int height,
-                                                    std::uint64_t seed, std::string* error);
+                                                    std::uint64_t seed, std::string* error,
+                                                    app::QualityChoice quality = app::RenderQuality::full);
     ~HeadlessSceneRun();
 
     // Starts the camera flight on another of the scene's pairs; false when there is no such pair.

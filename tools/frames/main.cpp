@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ void usage(std::FILE* to) {
                  "               the scene's start (default 3000)\n"
                  "  --size WxH   frame size (default 1920x1080)\n"
                  "  --pair N     start the camera flight on the scene's pair N (default its first)\n"
-                 "  --bundle DIR the generated bundle to read (default the build's)\n");
+                 "  --bundle DIR the generated bundle to read (default the build's)\n"
+                 "  --quality Q  the pipeline: full (the default) or light\n");
 }
 
 // The whole text as a number, else NaN (which every range check refuses).
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     double seconds = 4.0, startMs = 3000.0;
     int width = 1920, height = 1080;
     int pair = -1;  // the scene's own first pair
+    app::RenderQuality quality = app::RenderQuality::full;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const bool takesValue = arg == "--out" || arg == "--seconds" || arg == "--start" || arg == "--bundle" ||
-                                arg == "--pair" || arg == "--size";
+                                arg == "--pair" || arg == "--size" || arg == "--quality";
         if (!takesValue) return refuse((arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg);
         if (i + 1 >= argc) return refuse("option " + arg + " needs a value");
         const std::string value = argv[++i];
@@ -67,6 +70,11 @@ int main(int argc, char** argv) {
         else if (arg == "--start") startMs = number(value);
         else if (arg == "--bundle") bundle = value;
         else if (arg == "--pair") pair = std::atoi(value.c_str());
+        else if (arg == "--quality") {
+            app::QualityChoice choice;
+            if (!app::parseQualityChoice(value, choice) || !choice) return refuse("--quality wants full or light, not " + value);
+            quality = *choice;
+        }
         else if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2) return refuse("--size wants WxH, not " + value);
     }
     if (!(seconds > 0 && seconds < 3600)) return refuse("--seconds must lie above 0 and below 3600");
@@ -74,7 +82,7 @@ int main(int argc, char** argv) {
     if (width < 16 || height < 16 || width > 8192 || height > 8192) return refuse("--size must be 16x16 to 8192x8192");
 
     std::string error;
-    auto run = frames::HeadlessSceneRun::create(bundle, width, height, 7, &error);
+    auto run = frames::HeadlessSceneRun::create(bundle, width, height, 7, &error, quality);
     if (!run) {
         std::fprintf(stderr, "veltora_frames: %s\n", error.c_str());
         return 1;

@@ -26,6 +26,7 @@
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtk/live/X11Visibility.h"
 #include "platform/mtl/Device.h"
+#include "platform/system/process/UserLine.h"
 
 namespace mtk::live {
 namespace {
@@ -97,6 +98,9 @@ struct detail::LiveViewImpl {
     QPointer<QWidget> container;
     std::unique_ptr<ParentWatcher> watcher;
     FrameTimer timer{[this] { tick(); }};
+    // Out of sight this long (covered, hidden), the view lets its transient targets go as a pause does.
+    static constexpr int HIDDEN_RELEASE_MS = 3000;
+    QTimer hiddenRelease;
     // A frame skipped while the compositor had not called back the previous one, drawn when it does.
     bool frameOwed = false;
     std::shared_ptr<mtl::Device> device;
@@ -107,6 +111,7 @@ struct detail::LiveViewImpl {
     std::shared_ptr<mtl::Texture> shown;  // the last presented texture, drawn again when a frame presents none
     std::uint64_t frames = 0;
     QSize framedPixels;
+    bool toldFitted = false;
 
     std::optional<TextOverlay> overlay;
     std::function<void()> appearHandler;
@@ -116,7 +121,12 @@ struct detail::LiveViewImpl {
     // Presented where a window has nothing else to show.
     std::shared_ptr<mtl::Texture> black;
 
-    explicit LiveViewImpl(LiveMTKView& v) : view(v) {}
+    explicit LiveViewImpl(LiveMTKView& v) : view(v) {
+        hiddenRelease.setSingleShot(true);
+        QObject::connect(&hiddenRelease, &QTimer::timeout, [this] {
+            if (!exposed() && !view.isPaused()) view.releaseTransientTargets();
+        });
+    }
 
     ~LiveViewImpl() {
         if (container) {
@@ -174,8 +184,11 @@ struct detail::LiveViewImpl {
         const bool run = !view.isPaused() && exposed();
         if (!run) {
             timer.stop();
+            // Paused, they are let go already.
+            if (!view.isPaused() && !hiddenRelease.isActive()) hiddenRelease.start(HIDDEN_RELEASE_MS);
             return;
         }
+        hiddenRelease.stop();
         // Owed to a compositor that has not called back: its callback restarts the ticks.
         if (waitingForCompositor()) {
             timer.stop();
@@ -270,7 +283,17 @@ struct detail::LiveViewImpl {
             presentBlack(pixels);
             swap();
         }
-        view.setDrawableSize(DrawableSize{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())});
+        const DrawableSize window{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())};
+        const DrawableSize drawn = view.drawableSizeFitting(window);
+        // Beyond the renderer's limits (a huge screen): drawn smaller and scaled onto the window.
+        if (drawn != window && !toldFitted) {
+            toldFitted = true;
+            sys::sayLine("the window's " + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) +
+                         " pixels are beyond what the OpenGL renderer draws into: the wallpaper is drawn at " +
+                         std::to_string(static_cast<long>(drawn.width)) + "x" +
+                         std::to_string(static_cast<long>(drawn.height)) + " and scaled onto it");
+        }
+        view.setDrawableSize(drawn);
         presented->reset();
         view.draw();
         if (*presented) shown = *presented;

@@ -77,6 +77,14 @@ public:
     bool makeCurrent() { return context->makeCurrent(); }
     // Sets what never changes (clip control, seamless cubes, ...) and forgets the shadow.
     void resetState();
+    // The shadow holds across command buffers while nothing else draws on the context; another
+    // surface made current (a window's, an offscreen one, a background's) starts it afresh.
+    void followSurface() {
+        const std::uintptr_t now = context->currentSurface();
+        if (now == surface_) return;
+        surface_ = now;
+        resetState();
+    }
     // Debug builds: GL's own messages about misuse (KHR_debug) on standard error.
     void followDebugMessages();
 
@@ -123,6 +131,7 @@ public:
     std::map<std::string, std::weak_ptr<struct GlProgram>> programs;
 
 private:
+    std::uintptr_t surface_ = 0;
     struct FramebufferEntry {
         std::uint64_t colour, depth;
         std::size_t colourLevel, colourSlice, depthLevel, depthSlice;
@@ -169,7 +178,8 @@ public:
     std::uint64_t serial() const { return serial_; }
     // Makes the storage when there is none yet; false with the GL error.
     bool ensureStorage(std::string* error = nullptr) const;
-    // Lets a memoryless texture's storage go (its contents never outlive a pass); true when it had any.
+    // Lets the storage go (a memoryless texture's contents never outlive a pass; another's are
+    // then lost); true when it had any. The next use makes it again.
     bool releaseStorage();
     // Debug builds: names the GL object after the texture's label, for a GL debugger's captures.
     void applyDebugLabel() const;

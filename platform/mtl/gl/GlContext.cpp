@@ -61,22 +61,34 @@ bool eglAvailable() {
     return true;
 }
 
-// The GLX context current on this thread, asked of the GL library the process already has loaded
-// (without linking GLX); null when there is none.
-void* glxCurrentContext() {
-    using GetCurrent = void* (*)();
-    static std::atomic<GetCurrent> found{nullptr};
-    GetCurrent fn = found.load();
+// A GLX function of the GL library the process already has loaded (without linking GLX); null
+// when there is none. The library stays loaded (the process loaded it), so the address stays good.
+template <class Function>
+Function glxFunction(std::atomic<Function>& found, const char* name) {
+    Function fn = found.load();
     for (const char* lib : {"libGLX.so.0", "libGL.so.1"}) {
         if (fn != nullptr) break;
         if (void* handle = dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
-            // The library stays loaded (the process loaded it), so the address stays good.
-            fn = reinterpret_cast<GetCurrent>(dlsym(handle, "glXGetCurrentContext"));
+            fn = reinterpret_cast<Function>(dlsym(handle, name));
             dlclose(handle);
             if (fn != nullptr) found.store(fn);
         }
     }
+    return fn;
+}
+
+// The GLX context current on this thread; null when there is none.
+void* glxCurrentContext() {
+    static std::atomic<void* (*)()> found{nullptr};
+    const auto fn = glxFunction(found, "glXGetCurrentContext");
     return fn != nullptr ? fn() : nullptr;
+}
+
+// The GLX drawable current on this thread; 0 when there is none.
+std::uintptr_t glxCurrentDrawable() {
+    static std::atomic<unsigned long (*)()> found{nullptr};
+    const auto fn = glxFunction(found, "glXGetCurrentDrawable");
+    return fn != nullptr ? static_cast<std::uintptr_t>(fn()) : 0;
 }
 
 // The context current on this thread, whether EGL or GLX made it.
@@ -165,6 +177,14 @@ bool GlContext::makeCurrent() {
     return eglGetCurrentContext() == context_;
 }
 
+std::uintptr_t GlContext::currentSurface() const {
+    static const bool egl = eglAvailable();
+    if (egl && eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        return reinterpret_cast<std::uintptr_t>(eglGetCurrentSurface(EGL_DRAW));
+    }
+    return glxCurrentDrawable();
+}
+
 bool GlContext::readCapabilities(std::string* error) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -184,6 +204,12 @@ bool GlContext::readCapabilities(std::string* error) {
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     uniformAlignment_ = static_cast<std::size_t>(alignment < 16 ? 16 : alignment);
+    GLint side = 0;
+    for (const GLenum limit : {GL_MAX_TEXTURE_SIZE, GL_MAX_RENDERBUFFER_SIZE, GL_MAX_FRAMEBUFFER_WIDTH,
+                               GL_MAX_FRAMEBUFFER_HEIGHT}) {
+        glGetIntegerv(limit, &side);
+        if (side > 0 && static_cast<std::size_t>(side) < maxTargetSide_) maxTargetSide_ = static_cast<std::size_t>(side);
+    }
     return true;
 }
 

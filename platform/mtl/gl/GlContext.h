@@ -22,6 +22,8 @@ public:
     // GL object outliving its owner's context is left to that context's end instead of released
     // into whatever is current then (or, with nothing current, into a GL call that aborts).
     bool makeCurrent();
+    // The surface (EGL) or drawable (GLX) drawn to on this thread now; 0 for none.
+    std::uintptr_t currentSurface() const;
 
     const std::string& renderer() const { return renderer_; }
     const std::string& version() const { return version_; }
@@ -29,6 +31,8 @@ public:
     bool hasAnisotropy() const { return anisotropy_; }
     bool hasPipelineStatistics() const { return pipelineStatistics_; }
     std::size_t uniformAlignment() const { return uniformAlignment_; }
+    // The largest side of a texture, renderbuffer and framebuffer alike.
+    std::size_t maxTargetSide() const { return maxTargetSide_; }
 
 private:
     GlContext() = default;
@@ -43,6 +47,7 @@ private:
     bool anisotropy_ = false;
     bool pipelineStatistics_ = false;
     std::size_t uniformAlignment_ = 256;
+    std::size_t maxTargetSide_ = 16384;
 };
 
 }  // namespace mtl::gl

@@ -35,6 +35,8 @@
 //   same state shadow, so nothing outside the backend touches GL on the device's context.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
+// Nothing else draws on a device's context, so the shadow holds from one command buffer to the
+// next; it starts afresh at adoption and whenever another surface has been made current.
 #include <malloc.h>
 
 #include <cstdio>
@@ -65,6 +67,7 @@ public:
         core_->makeCurrent();
         core_->followDebugMessages();
         core_->resetState();
+        core_->followSurface();
     }
     ~GlDevice() override {
         // Without its context, what it made is left to the context's end.
@@ -91,6 +94,7 @@ public:
         return false;
     }
     bool supportsCompressedAstc() const override { return core_->context->hasAstc(); }
+    std::size_t maxTargetSide() const override { return core_->context->maxTargetSide(); }
     DeviceCounters counters() const override { return core_->counters; }
 
     bool presentTexture(const Texture& texture, std::size_t framebufferWidth, std::size_t framebufferHeight,
@@ -105,8 +109,18 @@ public:
         glFinish();
     }
     void releaseMemorylessStorage() override {
+        if (core_->makeCurrent()) core_->followSurface();
+        // A resolve held from one of them is done as it goes (quirk: retained storage); a target
+        // given storage only for it lets that go again, as what it would hold is never read (a
+        // view that lets its transient targets go draws anew before it shows again).
+        GlTexture* heldTarget = nullptr;
+        for (GlTexture* texture : core_->memoryless) {
+            if (GlTexture* target = core_->held.targetHeldFrom(texture->serial()); target && target->name() == 0)
+                heldTarget = target;
+        }
         bool released = false;
         for (GlTexture* texture : core_->memoryless) released = texture->releaseStorage() || released;
+        if (heldTarget) heldTarget->releaseStorage();
         if (!released) return;
         parkFramebuffer();
         // Quirk: software storage (GlQuirks.h).
@@ -175,6 +189,7 @@ private:
     void applyDrawState(const EncoderState& s);
     void forceWriteMasks();
     void parkFramebuffer();
+    void makeParking();
 
     // Statistics queries, reused from buffer to buffer; counted_ describes the latest counted buffer.
     struct QueryPair {
@@ -298,8 +313,7 @@ std::pair<std::size_t, std::size_t> GlDevice::stageBytes(const CommandBuffer& co
 
 void GlDevice::execute(const CommandBuffer& commandBuffer) {
     core_->makeCurrent();
-    // Whoever else draws on an adopted context may have changed anything.
-    if (adopted_) core_->resetState();
+    core_->followSurface();
     ++core_->counters.commits;
     const auto [begin, end] = stageBytes(commandBuffer);
     if (gpuStatistics_ != GpuStatistics::Off) {
@@ -318,14 +332,17 @@ void GlDevice::forceWriteMasks() {
 }
 
 // Quirk: retained storage (GlQuirks.h).
+void GlDevice::makeParking() {
+    if (parkingFramebuffer_ != 0) return;
+    glCreateRenderbuffers(1, &parkingStorage_);
+    glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
+    glCreateFramebuffers(1, &parkingFramebuffer_);
+    glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
+}
+
 void GlDevice::parkFramebuffer() {
     GlCore& c = *core_;
-    if (parkingFramebuffer_ == 0) {
-        glCreateRenderbuffers(1, &parkingStorage_);
-        glNamedRenderbufferStorage(parkingStorage_, GL_R8, 1, 1);
-        glCreateFramebuffers(1, &parkingFramebuffer_);
-        glNamedFramebufferRenderbuffer(parkingFramebuffer_, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, parkingStorage_);
-    }
+    makeParking();
     c.update(c.state.drawFramebuffer, parkingFramebuffer_,
              [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, parkingFramebuffer_); });
     forceWriteMasks();
@@ -639,6 +656,7 @@ bool GlDevice::presentTexture(const Texture& texture, std::size_t framebufferWid
         return false;
     }
     core_->makeCurrent();
+    core_->followSurface();
     // The own context is surfaceless, without a default framebuffer: the blit would only raise a
     // GL error. (A window's context is trusted to have one.)
     if (!adopted_) {
@@ -680,6 +698,7 @@ bool GlDevice::compositeTexture(const Texture& texture, std::size_t x, std::size
         return false;
     }
     core_->makeCurrent();
+    core_->followSurface();
     if (!compositor_) compositor_ = std::make_unique<GlCompositor>(*core_);
     std::string problem;
     if (!compositor_->composite(*t, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLint>(framebufferHeight),

@@ -46,6 +46,11 @@ public:
     bool presentedLast(std::uint64_t serial) const { return serial == lastPresented_; }
     // The texture goes: a target needs no resolve; a source whose framebuffer goes with it is done first.
     void forget(std::uint64_t serial, bool sourceFramebufferGoes);
+    // The target of the resolve held from that source; null when none is. (The backend owns its
+    // textures; the held record only points at them.)
+    GlTexture* targetHeldFrom(std::uint64_t sourceSerial) const {
+        return held_ && held_->source == sourceSerial ? const_cast<GlTexture*>(held_->to) : nullptr;
+    }
     // The framebuffer of the source, while one is held.
     GLuint sourceFramebuffer() const { return held_ ? held_->from : 0; }
 

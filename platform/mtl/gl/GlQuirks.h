@@ -20,6 +20,9 @@
 //   to another, and llvmpipe what a finished pass read (a resolve's source) until later passes
 //   have finished, so storage let go after the last frame would stay allocated: the release ends
 //   with three finished clears of a 1x1 framebuffer of the device's own (GlDevice::parkFramebuffer).
+//   A multisample target last read by a presentation straight to the screen stays allocated too
+//   unless a resolve from it is done before it goes: the resolve held from it is done, and the
+//   drawable given storage for it only then lets it go at once (GlDevice::releaseMemorylessStorage).
 // - Software storage: a software rasteriser's textures are blocks of the C library's heap, which
 //   keeps blocks freed below others as its own: after a release the heap's free pages are given
 //   back to the system (malloc_trim, with the GNU C library).

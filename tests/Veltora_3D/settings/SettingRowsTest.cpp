@@ -33,6 +33,7 @@ struct RowCase {
 const RowCase ROWS[] = {
     {RowId::launchAtLogin, ControlKind::loginItem, "Launch at login", "", "", Value(false)},
     {RowId::fps, ControlKind::picker, "Frames per second", "fps", "", Value(std::int64_t{30})},
+    {RowId::quality, ControlKind::picker, "Drawing", "quality", "", Value(std::string("automatic"))},
     {RowId::batteryMode, ControlKind::toggle, "Limit FPS on battery", "batteryMode", "", Value(true)},
     {RowId::lowPowerMode, ControlKind::toggle, "Minimal FPS in Low Power mode", "lowPowerMode", "", Value(true)},
     {RowId::display, ControlKind::display, "Show on", "", "", Value(false)},
@@ -329,7 +330,7 @@ TEST(SettingsScreenTest, TabsSectionsWidthAndLevel) {
     EXPECT_EQ(tabs[2].symbol, "clock");
     using S = std::vector<std::vector<RowId>>;
     EXPECT_EQ(tabs[0].sections, (S{{RowId::launchAtLogin},
-                                   {RowId::fps, RowId::batteryMode, RowId::lowPowerMode},
+                                   {RowId::fps, RowId::quality, RowId::batteryMode, RowId::lowPowerMode},
                                    {RowId::display, RowId::showOnAllSpaces},
                                    {RowId::hideMenuBarIcon}}));
     EXPECT_EQ(tabs[1].sections, (S{{RowId::sceneVignette, RowId::sceneBatteryLevel, RowId::sceneSpeed}}));

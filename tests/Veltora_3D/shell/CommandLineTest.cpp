@@ -23,7 +23,9 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         std::optional<fs::path> bundle;
         const char* error;
         CommandLine::Layer layer = CommandLine::Layer::background;
+        std::optional<app::RenderQuality> quality = std::nullopt;
     };
+    using Q = app::RenderQuality;
     const Case cases[] = {
         {{}, CommandLine::Action::run, std::nullopt, ""},
         {{"--bundle", "/opt/b"}, CommandLine::Action::run, "/opt/b", ""},
@@ -47,6 +49,11 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         {{"--layer", "top"}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom', not 'top'"},
         {{"--layer"}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom'"},
         {{"--layer="}, CommandLine::Action::error, std::nullopt, "option --layer needs 'background' or 'bottom'"},
+        {{"--quality", "light"}, CommandLine::Action::run, std::nullopt, "", CommandLine::Layer::background, Q::light},
+        {{"--quality=full"}, CommandLine::Action::run, std::nullopt, "", CommandLine::Layer::background, Q::full},
+        // Automatic is what no option gives; the option only forces one way.
+        {{"--quality", "automatic"}, CommandLine::Action::error, std::nullopt, "option --quality needs 'full' or 'light', not 'automatic'"},
+        {{"--quality"}, CommandLine::Action::error, std::nullopt, "option --quality needs 'full' or 'light'"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -57,12 +64,13 @@ TEST(CommandLineTest, OptionsAndRefusals) {
         if (c.action != CommandLine::Action::error && c.action != CommandLine::Action::help) {
             EXPECT_EQ(line.bundle, c.bundle);
             EXPECT_EQ(line.layer, c.layer);
+            EXPECT_EQ(line.quality, c.quality);
         }
         EXPECT_EQ(line.error, c.error);
     }
     const std::string usage = app::usageText();
     EXPECT_EQ(usage.rfind("usage: veltora-wallpaper", 0), 0u);
-    for (const char* option : {"--bundle DIR", "--layer LAYER", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const char* option : {"--bundle DIR", "--layer LAYER", "--quality Q", "--help", "--version"}) EXPECT_NE(usage.find(option), std::string::npos) << option;
     // How to stop it and where its settings are, beside the options.
     for (const char* how : {"Quit in its status menu", "SIGTERM", "~/.config/veltora/defaults.json"}) {
         EXPECT_NE(usage.find(how), std::string::npos) << how;

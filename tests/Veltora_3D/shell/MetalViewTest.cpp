@@ -146,3 +146,43 @@ TEST_F(MetalViewTest, TheViewComesFromTheInstalledFactory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pipeline the renderer is made with: the command line's, else the `quality` setting's, where
+// automatic (unset, or a value that is none of the three, which is said) is full on a GPU-like
+// device (the null one here).
+TEST_F(MetalViewTest, TheRendererTakesTheQualityAskedOnTheCommandLineElseInTheSettings) {
+    std::vector<std::string> said;
+    defaults::UserDefaults::setStandard(defaults::UserDefaults::inMemory([&](const std::string& m) { said.push_back(m); }));
+    using Q = app::RenderQuality;
+    struct Case {
+        const char* stored;  // null: unset
+        std::optional<Q> option;
+        Q chosen;
+        std::size_t samples;
+    };
+    const Case cases[] = {{nullptr, std::nullopt, Q::full, 4},   {"light", std::nullopt, Q::light, 1},
+                          {"full", std::nullopt, Q::full, 4},    {"automatic", std::nullopt, Q::full, 4},
+                          {"light", Q::full, Q::full, 4},        {nullptr, Q::light, Q::light, 1},
+                          {"ultra", std::nullopt, Q::full, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "unset") + (c.option ? std::string(" --quality ") + app::name(*c.option) : ""));
+        if (c.stored) {
+            app::SettingsStore::writeValue(app::SettingsKeys::quality, std::string(c.stored));
+        } else {
+            defaults::UserDefaults::standard().remove(app::SettingsKeys::quality.name());
+        }
+        app::setRenderQualityOverride(c.option);
+        app::MetalView<CountingRenderer> view(scene, "scene");
+        view.onAppear();
+        ASSERT_NE(view.currentRenderer(), nullptr);
+        EXPECT_EQ(view.currentRenderer()->quality, c.chosen);
+        EXPECT_EQ(view.metalView->sampleCount(), c.samples);
+    }
+    app::setRenderQualityOverride(std::nullopt);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("\"ultra\", is not automatic, full or light"), std::string::npos) << said[0];
+}
+
+}  // namespace

@@ -174,10 +174,33 @@ long long residentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// A paused view keeps no drawable for the resolve it held from its own transient target: what
+// that would hold is never read, and the drawable gets storage again when it is next drawn into.
+TEST(HeadlessGlView, APauseKeepsNoDrawableForTheResolveItHeld) {
+    REQUIRE_GL_DEVICE(device);
+    const auto held = [&, start = device->counters().textureBytes] { return device->counters().textureBytes - start; };
+    constexpr std::uint64_t TARGET = 64 * 48 * 4 * 4;
+    HeadlessMTKView view(DrawableSize{64, 48});
+    ClearingDelegate delegate;
+    setUpAsTheShell(view, device, delegate);
+    delegate.ownTarget = true;
+    delegate.color = {0.25, 0.5, 0.75, 1.0};
+    view.draw();
+    EXPECT_EQ(held(), 2 * TARGET) << "the resolve into the drawable is held";
+    view.setPaused(true);
+    EXPECT_EQ(held(), 0u) << "paused: the targets are let go and no drawable is kept";
+    delegate.color = {1.0, 0.0, 0.5, 1.0};
+    view.draw();
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    ASSERT_TRUE(view.readPresentedPixels(pixels, &error)) << error;
+    expectEveryPixel(pixels, 64 * 48, {128, 0, 255, 255});
+}
+
 // A software rasteriser keeps texture storage in the process's memory: the transient targets let
 // go while paused are freed and given back to the system, although the last pass drew into them
-// and, when the pause does the resolve held from them, read them (a driver may keep what it drew
-// to or read last until it draws again, and the C library what is freed inside its heap).
+// (a driver may keep what it drew to or read last until it draws again, and the C library what is
+// freed inside its heap).
 TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
@@ -185,7 +208,6 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
     REQUIRE_GL_DEVICE(device);
     if (!device->isSoftwareRenderer()) GTEST_SKIP() << "texture storage is not the process's memory on " << device->name();
     constexpr long long TARGETS = 2LL * 1280 * 720 * 4 * 4;  // the 4-sample colour and depth targets
-    constexpr long long DRAWABLE = 1280LL * 720 * 4;         // given storage by a resolve done at the pause
     for (const bool readFirst : {true, false}) {
         HeadlessMTKView view(DrawableSize{1280, 720});
         ClearingDelegate delegate;
@@ -202,10 +224,40 @@ TEST(HeadlessGlView, TransientTargetsLetGoGiveTheirMemoryBack) {
         const long long drawn = allocatedBytes(), drawnResident = residentBytes();
         view.setPaused(true);
         device->waitUntilIdle();
-        const long long wanted = (readFirst ? TARGETS : TARGETS - DRAWABLE) * 9 / 10;
+        const long long wanted = TARGETS * 9 / 10;
         const char* when = readFirst ? "the resolve done before the pause" : "the resolve done at the pause";
         EXPECT_GE(drawn - allocatedBytes(), wanted) << "freed, " << when;
         EXPECT_GE(drawnResident - residentBytes(), wanted) << "given back to the system, " << when;
+    }
+}
+
+// The drawable a window is drawn with: within the GL limits, and on a software rasteriser with its
+// targets within the budget, the window's aspect kept (scaled onto the window when smaller).
+TEST(HeadlessGlView, TheDrawableFitsTheLimitsAndASoftwareRasterisersBudget) {
+    REQUIRE_GL_DEVICE(device);
+    if (!device->isSoftwareRenderer()) GTEST_SKIP() << "the budget is a software rasteriser's, not " << device->name();
+    struct Case {
+        std::size_t samples;
+        DrawableSize window, drawn;
+    };
+    const Case cases[] = {
+        {4, {1920, 1080}, {1920, 1080}},
+        {1, {3840, 2160}, {3840, 2160}},
+        // 36 bytes a pixel (drawable, 4-sample colour and depth) within 512 MiB.
+        {4, {16384, 16384}, {3861, 3861}},
+        // 8 bytes a pixel (drawable and depth).
+        {1, {16384, 16384}, {8192, 8192}},
+        {1, {16384, 4096}, {16384, 4096}},
+    };
+    ASSERT_GE(device->maxTargetSide(), 16384u);
+    for (const Case& c : cases) {
+        HeadlessMTKView view;
+        view.setDevice(device);
+        view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+        view.setSampleCount(c.samples);
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, " + std::to_string(c.window.width) + "x" +
+                     std::to_string(c.window.height));
+        EXPECT_EQ(view.drawableSizeFitting(c.window), c.drawn);
     }
 }
 

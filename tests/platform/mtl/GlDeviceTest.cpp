@@ -744,6 +744,80 @@ TEST_F(GlSolid, VertexBufferStaysBoundAcrossPipelineChanges) {
     EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 2, 2, (Rgba{255, 0, 255, 255}), 0);
 }
 
+// On a context of its own (adopted, as a window's), the state shadow holds from one command buffer
+// to the next, as nothing else draws there: a repeated frame issues fewer GL calls than the first
+// and skips what it left. Another surface made current starts it afresh.
+TEST(GlAdoptedContext, TheStateShadowHoldsAcrossCommandBuffersUntilAnotherSurfaceIsCurrent) {
+    if (!mtltest::headlessDevice()) GTEST_SKIP() << "no headless OpenGL 4.5 context";
+    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    ASSERT_TRUE(eglInitialize(display, nullptr, nullptr));
+    ASSERT_TRUE(eglBindAPI(EGL_OPENGL_API));
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    ASSERT_NE(context, EGL_NO_CONTEXT);
+    ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context));
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    if (eglChooseConfig(display, wanted, &config, 1, &configs) && configs > 0) {
+        const EGLint size[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+        pbuffer = eglCreatePbufferSurface(display, config, size);
+    }
+    {
+        std::string error;
+        auto device = mtl::createDeviceOnCurrentContext(&error);
+        ASSERT_TRUE(device) << error;
+        auto queue = device->newCommandQueue();
+        auto library = device->newLibraryWithSource(SOLID_SHADERS);
+        mtl::RenderPipelineDescriptor d;
+        d.vertexFunction = library->newFunctionWithName("vertexShaderSolid");
+        d.fragmentFunction = library->newFunctionWithName("fragmentShaderSolid");
+        mtl::VertexDescriptor v;
+        v.attributes[0] = {mtl::VertexFormat::Float3, 0, 0};
+        v.layouts[0].stride = sizeof(Float3);
+        d.vertexDescriptor = v;
+        d.colorAttachments[0].pixelFormat = mtl::PixelFormat::BGRA8Unorm;
+        d.colorAttachments[0].blendingEnabled = true;
+        d.colorAttachments[0].destinationRGBBlendFactor = mtl::BlendFactor::One;
+        auto pipeline = device->newRenderPipelineState(d, &error);
+        ASSERT_TRUE(pipeline) << error;
+        const auto q = fullQuad(0.5f);
+        auto quad = device->newBuffer(q.data(), q.size() * sizeof(Float3));
+        auto target = mtltest::colourTarget(*device, 8, 8);
+        // Issued and skipped GL calls of one frame.
+        const auto frame = [&] {
+            const mtl::DeviceCounters before = device->counters();
+            auto cb = queue->commandBuffer();
+            auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+            enc->setRenderPipelineState(pipeline);
+            enc->setVertexBuffer(quad, 0, 0);
+            const std::array<float, 4> shift{0, 0, 0, 0}, colour{0.5f, 0.25f, 1, 1};
+            enc->setVertexBytes(shift.data(), 16, 1);
+            enc->setFragmentBytes(colour.data(), 16, 1);
+            enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+            enc->endEncoding();
+            cb->commit();
+            EXPECT_TRUE(cb->errors().empty());
+            const mtl::DeviceCounters after = device->counters();
+            return std::pair{after.apiCalls - before.apiCalls, after.skippedCalls - before.skippedCalls};
+        };
+        const auto first = frame(), second = frame(), third = frame();
+        EXPECT_LT(second.first, first.first) << "the second frame sets again what the first left";
+        EXPECT_GT(second.second, first.second);
+        EXPECT_EQ(third, second) << "steady frames issue the same calls";
+        if (pbuffer != EGL_NO_SURFACE) {
+            ASSERT_TRUE(eglMakeCurrent(display, pbuffer, pbuffer, context));
+            EXPECT_EQ(frame(), first) << "on another surface, everything is set again";
+        }
+        EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 8, 4, 4, (Rgba{128, 64, 255, 255}), 1);
+    }
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (pbuffer != EGL_NO_SURFACE) eglDestroySurface(display, pbuffer);
+    eglDestroyContext(display, context);
+}
+
 // The system default device never adopts the context of a headless device (two devices would
 // then share one GL state); it makes a device of its own.
 TEST_F(GlPixels, SystemDefaultDeviceDoesNotAdoptAHeadlessContext) {

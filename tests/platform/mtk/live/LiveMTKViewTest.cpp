@@ -510,4 +510,26 @@ TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgai
         << "no frame once the fullscreen window is gone";
 }
 
+// Covered for a while, the view lets its transient targets go as a pause does; shown again, its
+// next frame makes them again.
+TEST_F(LiveMTKViewTest, CoveredForAWhileItLetsTheTransientTargetsGo) {
+    constexpr std::uint64_t DEPTH = 160 * 120 * 4 * 4;  // the 4-sample Depth32Float target
+    // The resolve held from the frame's pass is done into the drawable as the pass's depth goes.
+    constexpr std::uint64_t DRAWABLE = 160 * 120 * 4;
+    const auto bytes = [this] { return view->device()->counters().textureBytes; };
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    show();
+    ASSERT_TRUE(waitFor([&] { return scene.frames > 0; }, 10));
+    const std::uint64_t drawn = bytes();
+    const xcb_window_t cover = other.cover();
+    other.map(cover);
+    ASSERT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a window over all of it";
+    EXPECT_TRUE(waitFor([&] { return bytes() == drawn - DEPTH + DRAWABLE; }, 10)) << "still held: " << bytes();
+    const int covered = scene.frames;
+    other.unmap(cover);
+    ASSERT_TRUE(waitFor([&] { return scene.frames > covered; }, 10)) << "no frame once nothing covers it";
+    EXPECT_EQ(bytes(), drawn + DRAWABLE) << "the frame made them again";
+}
+
 }  // namespace
