@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -282,9 +283,10 @@ InstanceClaim::~InstanceClaim() {
 
 namespace {
 
-// How often the socket's file is looked at, and how long a listener out of descriptors rests.
-constexpr long SOCKET_CHECK_MS = 1000;
+// How long a listener out of descriptors rests, and how soon a socket that could not be made again
+// is tried again.
 constexpr long PAUSE_MS = 200;
+constexpr long REMAKE_RETRY_MS = 1000;
 // At most this many starts are taken per serve(), so that a flood of them leaves the loop turning.
 constexpr int ACCEPTS_PER_SERVE = 64;
 
@@ -316,8 +318,19 @@ bool InstanceServer::listen(const std::string& path, std::string& error) {
         close();
         return false;
     }
-    setTimer(SOCKET_CHECK_MS);
+    followFolder();
     return true;
+}
+
+void InstanceServer::followFolder() {
+    folder_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (folder_ < 0) return;  // the socket is then not made again when it goes
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    if (::inotify_add_watch(folder_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR) < 0) {
+        ::close(std::exchange(folder_, -1));
+        return;
+    }
+    watch(poll_, folder_);
 }
 
 bool InstanceServer::bindSocket(std::string& error) {
@@ -361,10 +374,16 @@ int InstanceServer::serve() {
         if (fd == timer_) {
             std::uint64_t expirations = 0;
             [[maybe_unused]] ssize_t read = ::read(timer_, &expirations, sizeof expirations);
+            setTimer(0);
             if (paused_) {
                 paused_ = false;
                 watch(poll_, listener_);
-                setTimer(SOCKET_CHECK_MS);
+            }
+            checkSocket();
+        } else if (fd == folder_) {
+            // Which names changed does not matter: the socket's file is looked at once.
+            alignas(inotify_event) char changes[4096];
+            while (::read(folder_, changes, sizeof changes) > 0) {
             }
             checkSocket();
         } else if (fd == listener_) {
@@ -438,7 +457,8 @@ void InstanceServer::checkSocket() {
     const int old = std::exchange(listener_, -1);
     std::string error;
     if (!bindSocket(error)) {
-        listener_ = old;  // tried again at the next check
+        listener_ = old;
+        setTimer(REMAKE_RETRY_MS);
         return;
     }
     if (old >= 0) ::close(old);
@@ -448,8 +468,7 @@ void InstanceServer::setTimer(long milliseconds) {
     itimerspec when{};
     when.it_value.tv_sec = milliseconds / 1000;
     when.it_value.tv_nsec = (milliseconds % 1000) * 1'000'000;
-    when.it_interval = when.it_value;
-    ::timerfd_settime(timer_, 0, &when, nullptr);
+    ::timerfd_settime(timer_, 0, &when, nullptr);  // once; 0 disarms
 }
 
 void InstanceServer::close() {
@@ -459,7 +478,7 @@ void InstanceServer::close() {
         if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
         ::close(std::exchange(listener_, -1));
     }
-    for (int* fd : {&timer_, &poll_}) {
+    for (int* fd : {&folder_, &timer_, &poll_}) {
         if (*fd >= 0) ::close(std::exchange(*fd, -1));
     }
     paused_ = false;

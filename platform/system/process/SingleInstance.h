@@ -16,7 +16,8 @@
 //   passed over for the next, so another user (or a long TMPDIR) cannot keep the wallpaper away.
 // - The running instance's socket is served here rather than by the toolkit, whose server closes
 //   and unlinks the socket at the first failed accept: this one pauses when the process is out of
-//   descriptors, holds few clients, and makes its socket again if it disappears.
+//   descriptors, holds few clients, and makes its socket again if it disappears. It learns of that
+//   from its folder's changes (inotify), never by looking at intervals: a paused wallpaper sleeps.
 #include <sys/types.h>
 
 #include <string>
@@ -120,12 +121,14 @@ private:
     void dropClient(std::size_t index);
     void pauseListening();
     void checkSocket();
+    void followFolder();
     void setTimer(long milliseconds);
 
     std::string path_;
     int poll_ = -1;      // epoll: the socket, the clients, the timer
     int listener_ = -1;
-    int timer_ = -1;     // the pause's end and the socket's check
+    int timer_ = -1;     // the pause's end, and the next try at a socket that could not be made again
+    int folder_ = -1;    // inotify: names made and removed in the socket's folder
     bool paused_ = false;
     dev_t device_ = 0;   // the socket file as bound, to tell it from a new one at its name
     ino_t inode_ = 0;

@@ -2,7 +2,8 @@
 # One wallpaper per user and display: with the same user and runtime folder, a start on a second
 # display runs a wallpaper of its own, while a second start on the first display hands over to
 # the one running there and ends, whatever USER says. A client holding 1100 connections on the
-# instance's socket leaves later starts handed over, while it holds them and after. Of starts made
+# instance's socket leaves later starts handed over, while it holds them and after, and so does
+# the socket's removal. Of starts made
 # at the same moment on one display exactly one runs and the others hand over, also without a
 # usable runtime folder (none, or a folder where the socket goes), with every private folder name
 # in TMPDIR taken by another user, and with a TMPDIR too long for a socket's path. Private Xvfbs
@@ -77,6 +78,11 @@ if wait_while_alive "$holder" 60 grep -q '^held 1100' "$work/holder.out"; then
 else
   fail "the client could not hold 1100 connections: $(cat "$work/holder.out")"
 fi
+
+# Its socket removed under it (a cleaner of old files): it is made again, and a start hands over.
+rm "$socket"
+wait_for 30 test -S "$socket"
+hand_over "its socket removed"
 
 for pid in "$a" "$b"; do
   end_process "$pid" 20 "the wallpaper"

@@ -384,7 +384,7 @@ TEST_F(InstanceServerTest, ASocketRemovedOrReplacedIsMadeAgain) {
             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
             ::close(fd);
         }
-        // Looked at once a second: served well within the bound.
+        // Followed through the folder's changes: served well within the bound.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!ask(path) && std::chrono::steady_clock::now() < end) serveUntil(1, 0.1);
         EXPECT_EQ(serveUntil(1), 1) << what;
