@@ -1,5 +1,6 @@
 // The one writer of the lines a user reads on standard error, all after one prefix: the running
-// program's name. Nothing else in the program writes to standard error.
+// program's name (taken here, and nowhere else). Only the display's loss writes past it: its line
+// is made beforehand and written from a fault handler, where nothing may allocate.
 // - The name is the process's own (its invocation name), so the wallpaper says
 //   "veltora-wallpaper: ..." and a tool or a test that links a layer says its own name.
 // - A text of several lines (a compiler's log, a fatal stop's position) gets the prefix on each.
