@@ -1,8 +1,8 @@
 #include "Veltora_3D/Utilities.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "platform/mtk/ProcessLink.h"
 
 namespace app {
 
@@ -19,11 +19,9 @@ void fatalStopAt(std::string_view message, std::string_view file, unsigned line)
     text.append(file);
     text.push_back(':');
     text.append(std::to_string(line));
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    mtk::sayLine(text);
     // Nothing is cleaned up: every setting is already stored when it changes.
-    std::_Exit(kFatalExitStatus);
+    mtk::endAbruptly(kFatalExitStatus);
 }
 
 void fatalStop(std::string_view message, std::source_location where) {

@@ -10,7 +10,6 @@
 //   their order never matters; an end that cannot be orderly is ProcessEnd's one abrupt end.
 #include <QApplication>
 #include <QIcon>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QScreen>
@@ -43,6 +42,7 @@
 #include "platform/appkit/Screen.h"
 #include "platform/appkit/live/BackgroundSurface.h"
 #include "platform/appkit/live/DisplayLoss.h"
+#include "platform/appkit/live/IconFile.h"
 #include "platform/appkit/live/LiveBackend.h"
 #include "platform/appkit/live/QtPlatformChoice.h"
 #include "platform/defaults/live/JsonFileDomain.h"
@@ -61,10 +61,8 @@ namespace {
 const char* const APPLICATION_ID = "veltora";
 const char* const APPLICATION_NAME = "Veltora";
 const char* const BUNDLE_IDENTIFIER = "org.veltora.wallpaper";
-// The one prefix of the lines a user reads on standard error.
-const char* const PROGRAM = "veltora-wallpaper";
 
-// One line on standard error, after the program's name.
+// One line on standard error, after the program's name (sys::sayLine, with a format).
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
     std::va_list arguments, measuring;
     va_start(arguments, format);
@@ -125,7 +123,8 @@ QIcon applicationIcon(const std::filesystem::path& iconTheme) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(iconTheme, error)) {
         const std::filesystem::path file = entry.path() / "apps" / (std::string(APPLICATION_ID) + ".png");
-        if (std::filesystem::is_regular_file(file, error)) icon.addFile(QString::fromStdString(file.string()));
+        if (!std::filesystem::exists(file, error)) continue;
+        if (const QPixmap pixmap = appkit::live::pixmapFromFile(file.string()); !pixmap.isNull()) icon.addPixmap(pixmap);
     }
     return icon;
 }
@@ -147,7 +146,7 @@ bool handedToRunningInstance(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(500)) return false;
-    socket.write("reopen\n");
+    socket.write(sys::REOPEN_REQUEST);
     socket.waitForBytesWritten(500);
     socket.disconnectFromServer();
     return true;
@@ -236,10 +235,13 @@ int main(int argc, char** argv) {
     const app::CommandLine commandLine = app::parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     switch (commandLine.action) {
         case app::CommandLine::Action::help: std::fputs(app::usageText().c_str(), stdout); return 0;
-        case app::CommandLine::Action::error:
+        case app::CommandLine::Action::error: {
             say("%s", commandLine.error.c_str());
-            std::fputs(app::usageText().c_str(), stderr);
+            // The usage's first line; the rest is what --help shows.
+            const std::string usage = app::usageText();
+            say("%s (--help says more)", usage.substr(0, usage.find('\n')).c_str());
             return 2;
+        }
         case app::CommandLine::Action::version:
         case app::CommandLine::Action::run: break;
     }
@@ -284,7 +286,9 @@ int main(int argc, char** argv) {
     }
     if (platform.note) say("%s", platform.note->c_str());
     const appkit::live::WaylandDesktop desktop = platform.desktop;
-    appkit::live::endOnDisplayLoss(PROGRAM);
+    appkit::live::endOnDisplayLoss(sys::programName());
+    // Qt's own lines after the program's name too.
+    qSetMessagePattern(QString::fromUtf8(sys::programName()) + ": %{if-category}%{category}: %{endif}%{message}");
     mtk::live::setCompositorLossHandler([] {
         const char* display = std::getenv("WAYLAND_DISPLAY");
         appkit::live::displayWentAway(display && *display ? display : "wayland-0");
@@ -298,18 +302,15 @@ int main(int argc, char** argv) {
     quitOnSignals(&application);
 
     // One wallpaper per user and display: another X session, or a test on a private server, runs its own.
-    const char* temporaryFolder = std::getenv("TMPDIR");
     sys::InstanceClaim instance = sys::InstanceClaim::claim(
         APPLICATION_ID, sys::instanceKeyFromEnvironment(QGuiApplication::platformName().startsWith("wayland")),
-        temporaryFolder ? temporaryFolder : "");
+        sys::privatePlacesFromEnvironment());
     if (std::optional<int> status = handOverUnlessInstance(instance)) return *status;
     // Listening at once: a start from now on hands over, and its request waits for the event loop.
-    const QString instanceName = QString::fromStdString(instance.socketPath());
-    QLocalServer reopenServer;
+    sys::InstanceServer reopenServer;
     sys::removeAtAbruptEnd(instance.socketPath(), [&] {
-        QLocalServer::removeServer(instanceName);  // a socket left by an instance that ended abruptly
-        if (!reopenServer.listen(instanceName)) {
-            say("a second launch cannot reach this one: %s", reopenServer.errorString().toLocal8Bit().constData());
+        if (std::string error; !reopenServer.listen(instance.socketPath(), error)) {
+            say("a second launch cannot reach this one: %s", error.c_str());
         }
     });
 
@@ -362,17 +363,15 @@ int main(int argc, char** argv) {
             say("GPU not available: %s", error.c_str());
             sys::endAbruptly(EXIT_FAILURE);
         }
-        static bool told = false;
-        if (!told && view->device()) {
-            told = true;
+        if (view->device()) {
             const bool light = app::resolveQuality(app::renderQualityChoice(), *view->device()) == app::RenderQuality::light;
             if (view->device()->isSoftwareRenderer()) {
-                say("the OpenGL renderer is a software rasteriser (%s): the wallpaper is drawn on the CPU, %s",
-                    view->device()->name().c_str(),
-                    light ? "with the light pipeline (one sample; --quality full for four)"
-                          : "with the full pipeline as asked, and costs much CPU time");
+                sys::sayOnce("renderer", "the OpenGL renderer is a software rasteriser (" + view->device()->name() +
+                                             "): the wallpaper is drawn on the CPU, " +
+                                             (light ? "with the light pipeline (one sample; --quality full for four)"
+                                                    : "with the full pipeline as asked, and costs much CPU time"));
             } else if (light) {
-                say("drawn with the light pipeline (one sample), as asked");
+                sys::sayOnce("renderer", "drawn with the light pipeline (one sample), as asked");
             }
         }
         return view;
@@ -386,12 +385,13 @@ int main(int argc, char** argv) {
     app::AppMain appMain({[&bundle](app::AppState&) { return makeAboutWindow(bundle); },
                           [&settingsWindows](app::AppState&) { settingsWindows.showSettings(); }});
 
-    QObject::connect(&reopenServer, &QLocalServer::newConnection, [&] {
-        while (QLocalSocket* socket = reopenServer.nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            appMain.appDelegate.applicationShouldHandleReopen(false);
-        }
-    });
+    std::optional<QSocketNotifier> reopenRequests;
+    if (reopenServer.descriptor() >= 0) {
+        reopenRequests.emplace(reopenServer.descriptor(), QSocketNotifier::Read);
+        QObject::connect(&*reopenRequests, &QSocketNotifier::activated, [&] {
+            if (reopenServer.serve() > 0) appMain.appDelegate.applicationShouldHandleReopen(false);
+        });
+    }
 
     // The renderer goes first, while the view's window and context still exist.
     const auto releaseRenderer = [] {
@@ -411,6 +411,7 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     sys::teardown(status);  // bounded: a teardown that hangs still ends
     installs.uninstall();
+    reopenRequests.reset();
     sys::removeAtAbruptEnd({}, [&] { reopenServer.close(); });
     return status;
 }

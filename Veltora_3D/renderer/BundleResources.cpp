@@ -46,7 +46,7 @@ std::optional<std::filesystem::path> BundleResources::find(std::string_view name
     const auto start = relative.find_first_not_of('/');
     std::filesystem::path full = rootSlot() / (start == std::string::npos ? std::string() : relative.substr(start));
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
+    if (!std::filesystem::exists(full, ec)) return std::nullopt;
     return full;
 }
 

@@ -22,7 +22,8 @@ public:
 
     static std::string relativePath(std::string_view name, std::string_view type, std::string_view directory);
 
-    // The file's full path when it exists as a regular file.
+    // The file's full path when something is there. Whether it is a regular file is the reader's to
+    // check, on the opened file, and to say: a FIFO or a device is not "not found".
     static std::optional<std::filesystem::path> find(std::string_view name, std::string_view type,
                                                      std::string_view directory);
 

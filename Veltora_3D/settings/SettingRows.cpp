@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include "platform/system/process/UserLine.h"
 #include <stdexcept>
 
 namespace app {
@@ -216,7 +216,7 @@ void KeyBinding::choose(int index) {
 }
 
 LoginItemToggle::LoginItemToggle(sys::LoginItem& item, Log log) : item_(item), log_(std::move(log)) {
-    if (!log_) log_ = [](const std::string& line) { std::cerr << line << '\n'; };
+    if (!log_) log_ = [](const std::string& line) { sys::sayLine(line); };
 }
 
 bool LoginItemToggle::isOn() const { return item_.status() == sys::LoginItemStatus::enabled; }

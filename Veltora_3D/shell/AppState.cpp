@@ -13,6 +13,7 @@
 #include "engine/common/Values.h"
 #include "platform/appkit/Application.h"
 #include "platform/system/System.h"
+#include "platform/system/process/NeverDestroyed.h"
 #include "veltora/VeltoraScene.h"
 
 namespace app {
@@ -34,7 +35,7 @@ const std::string& appName() {
 // Never destroyed: an exit() from a library must not take the state down after the layers it uses
 // (or GL objects without their context); main lets it go in order.
 std::shared_ptr<AppState>& sharedSlot() {
-    static auto* instance = new std::shared_ptr<AppState>;
+    static sys::NeverDestroyed<std::shared_ptr<AppState>> instance;
     return *instance;
 }
 

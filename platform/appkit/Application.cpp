@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "platform/appkit/Backend.h"
+#include "platform/system/process/NeverDestroyed.h"
 
 namespace appkit {
 
 Application& Application::shared() {
     // Never destroyed: windows held by other statics may outlive it when a library calls exit().
-    static auto* application = new Application;
+    static sys::NeverDestroyed<Application> application;
     return *application;
 }
 

@@ -2,13 +2,14 @@
 
 #include "platform/appkit/HeadlessBackend.h"
 #include "platform/system/System.h"
+#include "platform/system/process/NeverDestroyed.h"
 
 namespace appkit {
 
 namespace {
 // Never destroyed, as the objects that reach it at exit() may be (the process's owner uninstalls it).
 std::shared_ptr<Backend>& current() {
-    static auto* backend = new std::shared_ptr<Backend>;
+    static sys::NeverDestroyed<std::shared_ptr<Backend>> backend;
     return *backend;
 }
 }  // namespace

@@ -12,7 +12,8 @@ std::string imageFile(const std::string& stem, const std::string& resourceFolder
     for (const char* extension : {".png", ".svg"}) {
         std::filesystem::path path = std::filesystem::path(resourceFolder) / (stem + extension);
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return path.string();
+        // Anything but a folder: the reader that opens it says what is wrong with one that is no file.
+        if (std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error)) return path.string();
     }
     return "";
 }

@@ -2,7 +2,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <cmath>
-#include <iostream>
+#include "platform/system/process/UserLine.h"
 
 #include "platform/defaults/headless/MemoryDomain.h"
 
@@ -130,7 +130,7 @@ void UserDefaults::report(const std::string& message) const {
     if (errorSink_) {
         errorSink_(message);
     } else {
-        std::cerr << message << std::endl;
+        sys::sayLine(message);
     }
 }
 

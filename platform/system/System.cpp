@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/system/headless/HeadlessSystem.h"
+#include "platform/system/process/NeverDestroyed.h"
 
 namespace sys {
 
@@ -12,7 +13,7 @@ std::atomic<System*> installed{nullptr};
 
 System& fallback() {
     // Never destroyed: callers may reach it from static destructors.
-    static HeadlessSystem* system = new HeadlessSystem();
+    static NeverDestroyed<HeadlessSystem> system;
     return *system;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Veltora_3D/Utilities.h"
+#include "platform/system/process/UserLine.h"
 #include "support/NullRendererTest.h"
 
 namespace {
@@ -72,12 +73,12 @@ TEST_F(RendererLoadingTest, AMissingShaderIsSaidOnceWithTheReason) {
     ::testing::internal::CaptureStderr();
     auto& r = renderer();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Shader Absent is not found in library, its draws are skipped: cannot read " + (dir / "Absent.glsl").string() +
-                  " (No such file or directory)\n"
-                  "Shader HalfDone is not found in library, its draws are skipped: HalfDone.glsl defines no function "
-                  "fragmentShaderHalfDone\n"
-                  "Shader Blocking is not found in library, its draws are skipped: cannot read " +
-                  (dir / "Blocking.glsl").string() + " (it is a FIFO, not a regular file)\n");
+              sys::userLine("Shader Absent is not found in library, its draws are skipped: cannot read " +
+                            (dir / "Absent.glsl").string() + " (No such file or directory)") +
+                  sys::userLine("Shader HalfDone is not found in library, its draws are skipped: HalfDone.glsl defines "
+                                "no function fragmentShaderHalfDone") +
+                  sys::userLine("Shader Blocking is not found in library, its draws are skipped: cannot read " +
+                                (dir / "Blocking.glsl").string() + " (it is a FIFO, not a regular file)"));
     ASSERT_EQ(r.shaders.size(), 4u);
     for (const auto& slot : r.shaders) EXPECT_FALSE(slot.has_value());
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Veltora_3D/Utilities.h"
 #include "Veltora_3D/renderer/BundleResources.h"
@@ -57,6 +58,15 @@ TEST(BundleResourcesTest, ReadsWholeFilesAndNamesMissingOnes) {
         FAIL() << "no error";
     } catch (const app::RuntimeError& e) {
         EXPECT_EQ(e.description, "File not found in bundle: none");
+    }
+    // Something that is there but is no regular file is said as what it is, never waited on.
+    std::filesystem::create_directories(bundle.root() / "veltora/models");
+    ASSERT_EQ(::mkfifo((bundle.root() / "veltora/models/fifo.bin").c_str(), 0600), 0);
+    try {
+        app::BundleResources::read("models/fifo.bin", "", "veltora", "fifo");
+        FAIL() << "no error";
+    } catch (const app::RuntimeError& e) {
+        EXPECT_EQ(e.description, "Cannot read resource fifo: it is a FIFO, not a regular file");
     }
 }
 

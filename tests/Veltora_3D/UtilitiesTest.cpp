@@ -21,18 +21,18 @@ using FatalStopDeathTest = ::testing::Test;
 TEST_F(FatalStopDeathTest, PrintsCategoryMessageAndPositionThenExitsNonZero) {
     EXPECT_EXIT(app::fatalStopAt("GPU not available", "SceneRenderer.cpp", 42),
                 ::testing::ExitedWithCode(app::kFatalExitStatus),
-                "Fatal error: GPU not available\n  at SceneRenderer.cpp:42");
+                "[^\n]+: Fatal error: GPU not available\n[^\n]+:   at SceneRenderer.cpp:42");
 }
 
 TEST_F(FatalStopDeathTest, FatalErrorJoinsFunctionAndReason) {
     EXPECT_EXIT(app::fatalError(app::FatalReason::notYetImplemented, "init(coder:)", "Utilities", 101),
                 ::testing::ExitedWithCode(app::kFatalExitStatus),
-                "Fatal error: init\\(coder:\\): Not yet implemented\\.\n  at Utilities:101");
+                "Fatal error: init\\(coder:\\): Not yet implemented\\.\n[^\n]+:   at Utilities:101");
 }
 
 TEST_F(FatalStopDeathTest, DefaultPositionIsTheCaller) {
     EXPECT_EXIT(app::fatalStop("Not implemented"), ::testing::ExitedWithCode(app::kFatalExitStatus),
-                "Not implemented\n  at .*UtilitiesTest\\.cpp:[0-9]+");
+                "Not implemented\n[^\n]+:   at .*UtilitiesTest\\.cpp:[0-9]+");
 }
 
 }  // namespace

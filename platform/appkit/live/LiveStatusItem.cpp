@@ -16,6 +16,7 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/live/DesktopStacking.h"
+#include "platform/appkit/live/IconFile.h"
 #include "platform/system/process/UserLine.h"
 
 namespace appkit::live {
@@ -26,10 +27,10 @@ QIcon iconFor(const StatusBarButton& button) {
     QIcon icon;
     const Image& image = button.image();
     if (button.appearsDisabled() && !image.disabledPath.empty()) {
-        icon = QIcon(QString::fromStdString(image.disabledPath));
+        icon = iconFromFile(image.disabledPath);
         if (!icon.isNull()) return icon;
     }
-    if (!image.path.empty()) icon = QIcon(QString::fromStdString(image.path));
+    if (!image.path.empty()) icon = iconFromFile(image.path);
     if (icon.isNull()) {
         // No image file: a plain round mark, so the item can still be found and clicked.
         QPixmap pixmap(22, 22);
@@ -145,10 +146,8 @@ public:
                 if (r == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
             });
         }
-        static bool told = false;
-        if (!available && !told) {
-            told = true;
-            sys::sayLine(tray_ ? "no system tray is available; the status item is shown once one appears"
+        if (!available) {
+            sys::sayOnce("no tray", tray_ ? "no system tray is available; the status item is shown once one appears"
                                : "no system tray is available; the status item is not shown");
         }
         if (watcher_) {

@@ -370,9 +370,8 @@ void X11DesktopWindow::hold() {
         return;
     }
     lastAsk_ = now;
-    if (++refusals_ == REFUSALS_TOLD && !toldRefusal_) {
-        toldRefusal_ = true;
-        sys::sayLine("the window manager keeps moving the desktop window or changing its states; it is asked again "
+    if (++refusals_ == REFUSALS_TOLD) {
+        sys::sayOnce("manager refuses", "the window manager keeps moving the desktop window or changing its states; it is asked again "
                      "every few seconds");
     }
     askWindowManager();

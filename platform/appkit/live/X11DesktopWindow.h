@@ -89,7 +89,6 @@ private:
     std::optional<std::uint32_t> workspace_;  // the one chosen when it was put on screen
     std::chrono::steady_clock::time_point lastAsk_;
     int refusals_ = 0;
-    bool toldRefusal_ = false;
     std::chrono::steady_clock::time_point restackSecond_;
     int restacks_ = 0;
 };

@@ -13,7 +13,7 @@ void OverlayLayer::composite(mtl::Device& device, const TextOverlay& overlay, QS
     if (!device.compositeTexture(*texture_, static_cast<std::size_t>(at_.x()), static_cast<std::size_t>(at_.y()),
                                  static_cast<std::size_t>(pixels.width()), static_cast<std::size_t>(pixels.height()),
                                  &problem)) {
-        sayOnce("the overlay cannot be composited: " + problem);
+        sys::sayOnce("overlay composite", "the overlay cannot be composited: " + problem);
     }
 }
 
@@ -43,15 +43,8 @@ void OverlayLayer::make(mtl::Device& device, const TextOverlay& overlay, QSize p
             texture_.reset();
         }
     }
-    if (!texture_) sayOnce("the overlay cannot be uploaded: " + problem);
+    if (!texture_) sys::sayOnce("overlay upload", "the overlay cannot be uploaded: " + problem);
     at_ = made.at;
-}
-
-// A failure that repeats every frame is said once.
-void OverlayLayer::sayOnce(const std::string& message) {
-    if (message == said_) return;
-    said_ = message;
-    sys::sayLine(message);
 }
 
 }  // namespace mtk::live

@@ -26,14 +26,12 @@ public:
 
 private:
     void make(mtl::Device& device, const TextOverlay& overlay, QSize pixels, double ratio);
-    void sayOnce(const std::string& message);
 
     OverlayRasteriser rasteriser_;
     std::shared_ptr<mtl::Texture> texture_;
     QPoint at_;
     std::optional<TextOverlay> madeFor_;
     QSize madeAt_;
-    std::string said_;
 };
 
 }  // namespace mtk::live

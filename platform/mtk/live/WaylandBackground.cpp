@@ -92,7 +92,6 @@ struct WaylandBackground::Impl {
     std::uint32_t configureSerial = 0;
     std::uint32_t configureWidth = 0, configureHeight = 0;
     bool retryPending = false;
-    bool failureSaid = false;
 
     QObject context;
     QSocketNotifier* notifier = nullptr;
@@ -276,10 +275,7 @@ struct WaylandBackground::Impl {
             failure = EGL_BAD_NATIVE_WINDOW;
         }
         if (eglSurface == EGL_NO_SURFACE) {
-            if (!failureSaid) {
-                sys::sayLine("cannot make an EGL surface on the Wayland background (error " + std::to_string(failure) + "); trying again");
-            }
-            failureSaid = true;
+            sys::sayOnce("background EGL surface", "cannot make an EGL surface on the Wayland background (error " + std::to_string(failure) + "); trying again");
             if (eglWindow) wl_egl_window_destroy(eglWindow);
             eglWindow = nullptr;
             if (!retryPending) {
@@ -291,8 +287,7 @@ struct WaylandBackground::Impl {
             }
             return false;
         }
-        if (failureSaid) sys::sayLine("the EGL surface on the Wayland background is made now");
-        failureSaid = false;
+        if (sys::forgetSaid("background EGL surface")) sys::sayLine("the EGL surface on the Wayland background is made now");
         if (eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) eglSwapInterval(eglDisplay, 0);
         return true;
     }

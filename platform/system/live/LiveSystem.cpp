@@ -88,12 +88,7 @@ private:
 
 }  // namespace
 
-void sayOnce(const std::string& text) {
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (said.insert(text).second) sys::sayLine(text);
-}
+void sayOnce(const std::string& text) { sys::sayOnce(text, text); }
 
 std::unique_ptr<System> createSystem(const LiveOptions& options) {
     if (!QCoreApplication::instance()) throw std::logic_error("sys::live::createSystem needs a QCoreApplication made first");

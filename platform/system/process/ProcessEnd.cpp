@@ -36,6 +36,7 @@ std::atomic<int> registeredPath{-1};
 thread_local bool insideRegistration = false;
 
 constexpr char SIGNALLED = 's';
+constexpr char TAKEN = 'k';
 constexpr char TORN_DOWN = 't';
 
 void onQuitSignal(int) {
@@ -47,9 +48,14 @@ void onQuitSignal(int) {
     errno = saved;
 }
 
+Clock::time_point after(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 void watchQuitRequests() {
     bool signalled = false;
     Clock::time_point deadline = Clock::time_point::max();
+    Clock::time_point signalledBy = Clock::time_point::max();  // the signal's whole bound
     int status = 0;
     const auto endBy = [&](Clock::time_point when, int withStatus) {
         if (when < deadline) deadline = when, status = withStatus;
@@ -70,12 +76,15 @@ void watchQuitRequests() {
             if (bytes[i] == SIGNALLED) {
                 if (signalled) endAbruptly(0);
                 signalled = true;
-                endBy(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(QUIT_SECONDS)), 0);
+                signalledBy = after(QUIT_SECONDS);
+                endBy(after(QUIT_TAKEN_SECONDS), 0);
+            } else if (bytes[i] == TAKEN) {
+                // The main thread is free to end in order: it has what is left of the signal's bound.
+                if (signalledBy < Clock::time_point::max() && deadline < signalledBy) deadline = signalledBy;
             } else if (bytes[i] == TORN_DOWN) {
                 // A signal from now on ends it at once.
                 signalled = true;
-                endBy(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(QUIT_SECONDS)),
-                      teardownStatus.load());
+                endBy(after(QUIT_SECONDS), teardownStatus.load());
             }
         }
     }
@@ -106,6 +115,8 @@ void takeQuitRequest() {
     char bytes[16];
     while (mainPipe[0] >= 0 && ::read(mainPipe[0], bytes, sizeof bytes) > 0) {
     }
+    const char byte = TAKEN;
+    [[maybe_unused]] ssize_t n = ::write(watchPipe[1], &byte, 1);
 }
 
 bool quitWasRequested() { return requested.load(); }

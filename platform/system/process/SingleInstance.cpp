@@ -1,9 +1,13 @@
 #include "platform/system/process/SingleInstance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -57,10 +61,14 @@ std::string withoutTrailingSlashes(std::string folder) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+std::string privateFolderPath(const std::string& base, const std::string& name) {
+    return withoutTrailingSlashes(base) + "/" + name;
+}
+
 // The private folder `name` under `base`, made when missing; empty with `error` set when it cannot
 // be used.
 std::string privateFolder(const std::string& base, const std::string& name, std::string& error) {
-    const std::string folder = withoutTrailingSlashes(base) + "/" + name;
+    const std::string folder = privateFolderPath(base, name);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         error = "cannot make " + quoted(folder) + ": " + std::strerror(errno);
         return "";
@@ -111,6 +119,18 @@ int openLock(const std::string& folder, const std::string& name, std::string& so
     return fd;
 }
 
+
+// The host's name as one plain path component of at most 32 characters: a home shared by several
+// machines holds one cache folder per machine, since a lock there may be seen by every one of them
+// while the socket serves only its own.
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "host";
+    return plain(std::string(name).substr(0, 32));
+}
+
+std::string absolute(const std::string& folder) { return !folder.empty() && folder.front() == '/' ? folder : ""; }
+
 }  // namespace
 
 std::string xServerName(const std::string& display) {
@@ -142,39 +162,77 @@ std::string xServerName(const std::string& display) {
 }
 
 InstanceKey instanceKeyFromEnvironment(bool wayland) {
-    return InstanceKey{environment("USER"), environment("DISPLAY"), environment("WAYLAND_DISPLAY"),
-                       environment("XDG_RUNTIME_DIR"), wayland};
+    return InstanceKey{::geteuid(), environment("DISPLAY"), environment("WAYLAND_DISPLAY"), environment("XDG_RUNTIME_DIR"),
+                       wayland};
+}
+
+PrivatePlaces privatePlacesFromEnvironment() {
+    PrivatePlaces places;
+    places.cacheFolder = absolute(environment("XDG_CACHE_HOME"));
+    if (places.cacheFolder.empty()) {
+        std::string home = absolute(environment("HOME"));
+        if (home.empty()) {
+            if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir) home = absolute(entry->pw_dir);
+        }
+        if (!home.empty()) places.cacheFolder = withoutTrailingSlashes(home) + "/.cache";
+    }
+    const std::string temporary = withoutTrailingSlashes(absolute(environment("TMPDIR")));
+    if (!temporary.empty() && temporary != "/tmp") places.temporaryFolders.push_back(temporary);
+    places.temporaryFolders.push_back("/tmp");
+    return places;
 }
 
 std::string singleInstanceSocketName(const std::string& applicationId, const InstanceKey& key) {
-    const std::string user = key.user.empty() ? std::to_string(::getuid()) : key.user;
-    const std::string name = plain(applicationId) + "-" + plain(user) + "-" + displayName(key);
+    const std::string name = plain(applicationId) + "-" + std::to_string(key.uid) + "-" + displayName(key);
     if (key.runtimeDirectory.empty() || key.runtimeDirectory.front() != '/') return name;
     return withoutTrailingSlashes(key.runtimeDirectory) + "/" + name;
 }
 
-InstanceClaim InstanceClaim::claim(const std::string& applicationId, const InstanceKey& key,
-                                   const std::string& temporaryFolder) {
+InstanceClaim InstanceClaim::claim(const std::string& applicationId, const InstanceKey& key, const PrivatePlaces& places) {
     InstanceClaim claim;
     std::vector<std::string> problems;
+    const std::string socketName = displayName(key);
     const auto tryPlace = [&](const std::string& folder, const std::string& name) {
         std::string error;
         claim.fd_ = openLock(folder, name, claim.socketPath_, error);
         if (claim.fd_ < 0) problems.push_back(error);
         return claim.fd_ >= 0;
     };
+    // A base whose every socket path would be too long is passed over before anything is made in it.
+    const auto fits = [&](const std::string& folder) {
+        const std::string socket = folder + "/" + socketName;
+        if (socket.size() <= SOCKET_PATH_MAX) return true;
+        problems.push_back("the socket path " + quoted(socket) + " would be longer than " + std::to_string(SOCKET_PATH_MAX) +
+                           " bytes");
+        return false;
+    };
+    const auto tryFolder = [&](const std::string& base, const std::string& name) {
+        std::string error;
+        const std::string folder = privateFolder(base, name, error);
+        if (folder.empty()) problems.push_back(error);
+        return !folder.empty() && tryPlace(folder, socketName);
+    };
     // The first usable of a fixed sequence of names, so that every start of the user's finds the
     // same one; a name another user took first, or that holds something else, is passed over.
-    const auto tryPrivate = [&](const std::string& base) {
-        const std::string first = plain(applicationId) + "-" + std::to_string(::geteuid());
+    const auto tryTemporary = [&](const std::string& base) {
+        const std::string first = plain(applicationId) + "-" + std::to_string(key.uid);
+        if (!fits(privateFolderPath(base, first + "-" + std::to_string(PRIVATE_FOLDER_NAMES - 1)))) return false;
         for (int suffix = 0; suffix < PRIVATE_FOLDER_NAMES; ++suffix) {
-            std::string error;
-            const std::string folder = privateFolder(base, suffix == 0 ? first : first + "-" + std::to_string(suffix), error);
-            if (folder.empty()) problems.push_back(error);
-            if (!folder.empty() && tryPlace(folder, displayName(key))) return true;
+            if (tryFolder(base, suffix == 0 ? first : first + "-" + std::to_string(suffix))) return true;
         }
         return false;
     };
+    const auto tryCache = [&](const std::string& base) {
+        const std::string name = plain(applicationId) + "-" + hostName();
+        if (!fits(privateFolderPath(base, name))) return false;
+        // The cache folder itself is the user's to have: made as XDG asks, when it is missing.
+        if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+            problems.push_back("cannot make " + quoted(base) + ": " + std::strerror(errno));
+            return false;
+        }
+        return tryFolder(base, name);
+    };
+
     const std::string runtime = singleInstanceSocketName(applicationId, key);
     bool placed = false;
     if (runtime.front() == '/') {
@@ -183,7 +241,11 @@ InstanceClaim InstanceClaim::claim(const std::string& applicationId, const Insta
     } else {
         problems.push_back("XDG_RUNTIME_DIR names no folder");
     }
-    if (!placed) placed = tryPrivate(!temporaryFolder.empty() && temporaryFolder.front() == '/' ? temporaryFolder : "/tmp");
+    if (!placed && !places.cacheFolder.empty()) placed = tryCache(withoutTrailingSlashes(places.cacheFolder));
+    for (const std::string& base : places.temporaryFolders) {
+        if (placed) break;
+        if (!base.empty() && base.front() == '/') placed = tryTemporary(base);
+    }
     if (!placed) {
         for (const std::string& problem : problems) claim.error_ += (claim.error_.empty() ? "" : "; ") + problem;
         claim.socketPath_.clear();
@@ -217,6 +279,209 @@ InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
 
 InstanceClaim::~InstanceClaim() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// How long a listener out of descriptors rests, and how soon a socket that could not be made again
+// is tried again.
+constexpr long PAUSE_MS = 200;
+constexpr long REMAKE_RETRY_MS = 1000;
+// At most this many starts are taken per serve(), so that a flood of them leaves the loop turning.
+constexpr int ACCEPTS_PER_SERVE = 64;
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+void watch(int poll, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(poll, EPOLL_CTL_ADD, fd, &event);
+}
+
+}  // namespace
+
+InstanceServer::~InstanceServer() { close(); }
+
+bool InstanceServer::listen(const std::string& path, std::string& error) {
+    close();
+    path_ = path;
+    poll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (poll_ < 0 || timer_ < 0) {
+        error = std::strerror(errno);
+        close();
+        return false;
+    }
+    watch(poll_, timer_);
+    if (!bindSocket(error)) {
+        close();
+        return false;
+    }
+    followFolder();
+    return true;
+}
+
+void InstanceServer::followFolder() {
+    folder_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (folder_ < 0) return;  // the socket is then not made again when it goes
+    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+    if (::inotify_add_watch(folder_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR) < 0) {
+        ::close(std::exchange(folder_, -1));
+        return;
+    }
+    watch(poll_, folder_);
+}
+
+bool InstanceServer::bindSocket(std::string& error) {
+    if (path_.size() > SOCKET_PATH_MAX) {
+        error = "the socket path " + quoted(path_) + " is longer than " + std::to_string(SOCKET_PATH_MAX) + " bytes";
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // What is at the name is a socket an ended instance left, or this one's that someone replaced:
+    // the lock says no other instance runs.
+    struct stat st{};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path_.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::lstat(path_.c_str(), &st) != 0) {
+        error = "cannot listen at " + quoted(path_) + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    listener_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    paused_ = false;
+    watch(poll_, listener_);
+    return true;
+}
+
+int InstanceServer::serve() {
+    int requests = 0;
+    if (poll_ < 0) return requests;
+    epoll_event events[16];
+    const int n = ::epoll_wait(poll_, events, 16, 0);
+    for (int i = 0; i < n; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == timer_) {
+            std::uint64_t expirations = 0;
+            [[maybe_unused]] ssize_t read = ::read(timer_, &expirations, sizeof expirations);
+            setTimer(0);
+            if (paused_) {
+                paused_ = false;
+                watch(poll_, listener_);
+            }
+            checkSocket();
+        } else if (fd == folder_) {
+            // Which names changed does not matter: the socket's file is looked at once.
+            alignas(inotify_event) char changes[4096];
+            while (::read(folder_, changes, sizeof changes) > 0) {
+            }
+            checkSocket();
+        } else if (fd == listener_) {
+            acceptWaiting(requests);
+        } else {
+            for (std::size_t c = 0; c < clients_.size(); ++c) {
+                if (clients_[c].fd != fd) continue;
+                if (!readClient(clients_[c], requests)) dropClient(c);
+                break;
+            }
+        }
+    }
+    return requests;
+}
+
+void InstanceServer::acceptWaiting(int& requests) {
+    for (int accepted = 0; accepted < ACCEPTS_PER_SERVE && !paused_; ++accepted) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (outOfDescriptors(errno)) pauseListening();
+            // EAGAIN: none is waiting; ECONNABORTED, EINTR, EPROTO: that one went away.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            continue;
+        }
+        if (clients_.size() >= static_cast<std::size_t>(INSTANCE_CLIENTS_HELD)) dropClient(0);
+        clients_.push_back({fd, {}});
+        // A start sends its request as it connects: it is most often there already.
+        if (!readClient(clients_.back(), requests)) {
+            dropClient(clients_.size() - 1);
+        } else {
+            watch(poll_, fd);
+        }
+    }
+}
+
+// False when the client is done with: its request read, its end, or something else sent.
+bool InstanceServer::readClient(Client& client, int& requests) {
+    const std::string_view request = REOPEN_REQUEST;
+    char bytes[16];
+    for (;;) {
+        const ssize_t n = ::read(client.fd, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        client.received.append(bytes, static_cast<std::size_t>(n));
+        if (client.received.compare(0, request.size(), request) == 0) {
+            ++requests;
+            return false;
+        }
+        if (n == 0 || request.compare(0, client.received.size(), client.received) != 0) return false;
+    }
+}
+
+void InstanceServer::dropClient(std::size_t index) {
+    ::close(clients_[index].fd);  // leaves the epoll set with it
+    clients_.erase(clients_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void InstanceServer::pauseListening() {
+    // The process is out of descriptors: the clients that have said nothing go, and the waiting
+    // starts stay queued in the socket until the pause ends.
+    while (!clients_.empty()) dropClient(0);
+    ::epoll_ctl(poll_, EPOLL_CTL_DEL, listener_, nullptr);
+    paused_ = true;
+    setTimer(PAUSE_MS);
+}
+
+void InstanceServer::checkSocket() {
+    struct stat st{};
+    if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return;
+    // Removed or replaced (a cleaner of temporary files, a user): made again at its name.
+    const int old = std::exchange(listener_, -1);
+    std::string error;
+    if (!bindSocket(error)) {
+        listener_ = old;
+        setTimer(REMAKE_RETRY_MS);
+        return;
+    }
+    if (old >= 0) ::close(old);
+}
+
+void InstanceServer::setTimer(long milliseconds) {
+    itimerspec when{};
+    when.it_value.tv_sec = milliseconds / 1000;
+    when.it_value.tv_nsec = (milliseconds % 1000) * 1'000'000;
+    ::timerfd_settime(timer_, 0, &when, nullptr);  // once; 0 disarms
+}
+
+void InstanceServer::close() {
+    while (!clients_.empty()) dropClient(0);
+    if (listener_ >= 0) {
+        struct stat st{};
+        if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
+        ::close(std::exchange(listener_, -1));
+    }
+    for (int* fd : {&folder_, &timer_, &poll_}) {
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+    }
+    paused_ = false;
 }
 
 }  // namespace sys

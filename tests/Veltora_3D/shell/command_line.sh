@@ -38,7 +38,7 @@ expect version "nothing on standard error" test ! -s "$work/version.err"
 
 run unknown 2 "$app" --frobnicate
 expect unknown "the option named in the first line" grep -qx 'veltora-wallpaper: unknown option --frobnicate' <(head -1 "$work/unknown.err")
-expect unknown "the usage after it" grep -q '^usage: veltora-wallpaper' "$work/unknown.err"
+expect unknown "the usage's first line after it" grep -q '^veltora-wallpaper: usage: veltora-wallpaper' "$work/unknown.err"
 expect unknown "nothing on standard output" test ! -s "$work/unknown.out"
 
 run badlayer 2 "$app" --layer top

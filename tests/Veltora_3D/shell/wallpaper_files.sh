@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hostile files where the wallpaper expects small regular ones, as a user could leave them: a FIFO
 # as the bundle's Info.txt (--version answers at once), a FIFO as the settings file (the start goes
-# on, SIGTERM quits with status 0, the FIFO is set aside) and a sparse 40 GB texture (a fatal stop,
-# status 70, naming the texture). Under a private Xvfb; exits 77 (skipped) without one.
+# on, SIGTERM quits with status 0, the FIFO is set aside), FIFOs as the clock's font, the status
+# item's icon and the application icon (each said, the start goes on) and a sparse 40 GB texture
+# (a fatal stop, status 70, naming the texture). Under a private Xvfb; exits 77 (skipped) without one.
 #   wallpaper_files.sh <veltora-wallpaper> <bundle folder>
 set -u
 app=$1
@@ -40,6 +41,26 @@ app_stop 30
 check "SIGTERM after a FIFO settings file ends it" 0 "$status"
 [ "$status" == 0 ] || cat "$app_err"
 check "FIFOs set aside beside the settings file" 1 "$(find "$settings" -name 'defaults.json.bad-*' -type p | wc -l)"
+
+fifos=$work/fifo-bundle
+copy_bundle "$fifos"
+for file in fonts/Comfortaa-Bold.ttf MenuBarIcon.png icons/hicolor/64x64/apps/veltora.png; do
+  rm "$fifos/$file"
+  mkfifo "$fifos/$file"
+done
+echo '{"clockEnabled": true, "clockFont": "Baloo"}' >"$settings/defaults.json"
+app_start fifo-files "$app" --bundle "$fifos"
+for said in "the font file $fifos/fonts/Comfortaa-Bold.ttf: it is a FIFO, not a regular file" \
+  "the icon file $fifos/MenuBarIcon.png: it is a FIFO, not a regular file" \
+  "the icon file $fifos/icons/hicolor/64x64/apps/veltora.png: it is a FIFO, not a regular file"; do
+  wait_while_alive "$app_pid" 60 grep -qF "$said" "$app_err"
+  grep -qF "$said" "$app_err" || fail "not said: $said"
+done
+app_wait_running || fail "the wallpaper with FIFOs as its font and icons does not run"
+app_stop 30
+check "SIGTERM with FIFOs as the font and icons ends it" 0 "$status"
+[ "$status" == 0 ] || app_show_err
+rm -f "$settings/defaults.json"
 
 huge=$work/huge-bundle
 copy_bundle "$huge"

@@ -1130,7 +1130,7 @@ TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
     ASSERT_TRUE(device_->newRenderPipelineState(d));
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("fragmentShaderIncluding does not compile: "), std::string::npos) << said;
-    EXPECT_NE(said.find("\nhelpers.glsl:3("), std::string::npos) << said;
+    EXPECT_NE(said.find("\n" + std::string(sys::programName()) + ": helpers.glsl:3("), std::string::npos) << said;
 }
 
 #ifndef NDEBUG

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -74,6 +77,23 @@ TEST_F(ProcessEndTest, WhatTheMainThreadDoesNotEndEndsAbruptlyWithoutItsFile) {
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_FALSE(std::filesystem::exists(file)) << c.what;
     }
+}
+
+// A main thread that takes the quit's request is free to end in order, for longer than a busy one
+// (inside a frame) is given to take it.
+TEST_F(ProcessEndTest, AQuitTakenLeavesTheMainThreadItsOrderlyEnd) {
+    const int status = childStatus([] {
+        if (!sys::catchQuitSignals()) ::_exit(100);
+        ::raise(SIGTERM);
+        pollfd quit{sys::quitSignalDescriptor(), POLLIN, 0};
+        if (::poll(&quit, 1, 10'000) != 1) ::_exit(101);
+        sys::takeQuitRequest();
+        const auto orderly = std::chrono::duration<double>(2 * sys::QUIT_TAKEN_SECONDS);
+        static_assert(2 * sys::QUIT_TAKEN_SECONDS < sys::QUIT_SECONDS);
+        std::this_thread::sleep_for(orderly);
+        ::_exit(7);
+    });
+    EXPECT_EQ(status, 7);
 }
 
 TEST_F(ProcessEndTest, TheLastRegisteredFileIsTheOneRemoved) {
