@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <optional>
 
 namespace appkit::live {
@@ -53,45 +52,29 @@ bool frameTakesPointer(const WindowManagerInfo& manager) {
 
 WindowManagerInfo readWindowManager(xcb_connection_t* c) {
     WindowManagerInfo info;
-    const xcb_window_t root = firstRoot(c);
-    const xcb_atom_t check = atom(c, Atom::NET_SUPPORTING_WM_CHECK);
-    const auto ownerCookie = xcb_get_selection_owner(c, atom(c, Atom::WM_S0));
+    const xcb_window_t root = x11::firstRoot(c);
+    const xcb_atom_t check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
+    const auto ownerCookie = xcb_get_selection_owner(c, x11::atom(c, x11::Atom::WM_S0));
     const auto checkCookie = xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1);
-    const auto supportedCookie = xcb_get_property(c, 0, root, atom(c, Atom::NET_SUPPORTED), XCB_ATOM_ATOM, 0, 4096);
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, ownerCookie, nullptr);
+    const auto supportedCookie = xcb_get_property(c, 0, root, x11::atom(c, x11::Atom::NET_SUPPORTED), XCB_ATOM_ATOM, 0, 4096);
+    const auto owner = x11::own(xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
     info.running = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    std::optional<xcb_window_t> window;
-    if (auto* reply = xcb_get_property_reply(c, checkCookie, nullptr)) {
-        if (reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
-            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        }
-        std::free(reply);
-    }
-    std::vector<xcb_atom_t> supported;
-    if (auto* reply = xcb_get_property_reply(c, supportedCookie, nullptr)) {
-        if (reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            supported.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-    }
+    const std::optional<xcb_window_t> window = x11::valueIn(x11::own(xcb_get_property_reply(c, checkCookie, nullptr)));
+    const std::vector<xcb_atom_t> supported = x11::atomsIn(x11::own(xcb_get_property_reply(c, supportedCookie, nullptr)));
     // A check window is the manager's only while it names itself (one that died leaves it behind).
-    if (!window || valueOf(c, *window, check, XCB_ATOM_WINDOW) != window) return info;
+    if (!window || x11::valueOf(c, *window, check, XCB_ATOM_WINDOW) != window) return info;
     info.running = true;
-    const auto nameCookie = xcb_get_property(c, 0, *window, atom(c, Atom::NET_WM_NAME), XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    const auto nameCookie = xcb_get_property(c, 0, *window, x11::atom(c, x11::Atom::NET_WM_NAME), XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
     std::vector<xcb_get_atom_name_cookie_t> cookies;
     for (xcb_atom_t a : supported) cookies.push_back(xcb_get_atom_name(c, a));
-    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, nameCookie, nullptr)) {
-        info.name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        std::free(reply);
+    if (const auto reply = x11::own(xcb_get_property_reply(c, nameCookie, nullptr))) {
+        info.name.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
     }
     for (auto cookie : cookies) {
-        if (xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, cookie, nullptr)) {
-            info.supported.emplace_back(xcb_get_atom_name_name(name),
-                                        static_cast<std::size_t>(xcb_get_atom_name_name_length(name)));
-            std::free(name);
+        if (const auto name = x11::own(xcb_get_atom_name_reply(c, cookie, nullptr))) {
+            info.supported.emplace_back(xcb_get_atom_name_name(name.get()),
+                                        static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
         }
     }
     return info;
@@ -180,28 +163,23 @@ void RootWatcher::remove(X11EventListener* listener) { std::erase(impl_->listene
 
 void RootWatcher::start() {
     if (impl_->started) return;
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr) return;
     impl_->started = true;
     Impl& impl = *impl_;
-    impl.root = firstRoot(c);
-    impl.manager = atom(c, Atom::MANAGER);
-    impl.selection = atom(c, Atom::WM_S0);
-    impl.tray = atom(c, Atom::NET_SYSTEM_TRAY_S0);
-    impl.check = atom(c, Atom::NET_SUPPORTING_WM_CHECK);
-    impl.state = atom(c, Atom::NET_WM_STATE);
-    impl.desktop = atom(c, Atom::NET_WM_DESKTOP);
-    for (Atom request : {Atom::NET_WM_DESKTOP, Atom::KDE_WM_CHANGE_STATE, Atom::NET_MOVERESIZE_WINDOW, Atom::NET_WM_MOVERESIZE,
-                         Atom::NET_RESTACK_WINDOW, Atom::NET_REQUEST_FRAME_EXTENTS, Atom::NET_CLOSE_WINDOW}) {
-        impl.managerRequests.push_back(atom(c, request));
+    impl.root = x11::firstRoot(c);
+    impl.manager = x11::atom(c, x11::Atom::MANAGER);
+    impl.selection = x11::atom(c, x11::Atom::WM_S0);
+    impl.tray = x11::atom(c, x11::Atom::NET_SYSTEM_TRAY_S0);
+    impl.check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
+    impl.state = x11::atom(c, x11::Atom::NET_WM_STATE);
+    impl.desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    for (x11::Atom request : {x11::Atom::NET_WM_DESKTOP, x11::Atom::KDE_WM_CHANGE_STATE, x11::Atom::NET_MOVERESIZE_WINDOW, x11::Atom::NET_WM_MOVERESIZE,
+                         x11::Atom::NET_RESTACK_WINDOW, x11::Atom::NET_REQUEST_FRAME_EXTENTS, x11::Atom::NET_CLOSE_WINDOW}) {
+        impl.managerRequests.push_back(x11::atom(c, request));
     }
     QCoreApplication::instance()->installNativeEventFilter(&impl);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, impl.root), nullptr);
-    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0u) | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    std::free(attributes);
-    xcb_change_window_attributes(c, impl.root, XCB_CW_EVENT_MASK, &mask);
+    x11::selectMore(c, impl.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(c);
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "platform/appkit/live/XcbToolbox.h"
+#include "platform/xcb/XcbToolbox.h"
 
 namespace appkit::live {
 

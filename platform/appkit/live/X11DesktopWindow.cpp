@@ -76,11 +76,11 @@ void X11DesktopWindow::want(QRect frame, bool sticky) {
 }
 
 bool X11DesktopWindow::readPlacement(bool waitForName) {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr) return false;
     const WindowManagerInfo manager = readWindowManager(c);
     if (waitForName && manager.running && (manager.name.empty() || manager.supported.empty())) return false;
-    supported_ = atomsOf(c, firstRoot(c), atom(c, Atom::NET_SUPPORTED));
+    supported_ = x11::atomsOf(c, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_SUPPORTED));
     const DesktopPlacement placement = desktopPlacementFor(manager);
     const bool forwards = frameTakesPointer(manager);
     const bool changed = placement != placement_ || forwards != forwardsPointer_;
@@ -108,7 +108,7 @@ QRect X11DesktopWindow::wantedPixels() const {
 }
 
 void X11DesktopWindow::beforeMap() {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     if (watcher_) watcher_->start();
     const xcb_window_t w = window();
@@ -116,22 +116,22 @@ void X11DesktopWindow::beforeMap() {
     workspace_.reset();
     chooseWorkspace(c);
     // Before mapping the property is ours; Qt merges its own states into it on show.
-    std::vector<xcb_atom_t> states = {atom(c, Atom::NET_WM_STATE_BELOW), atom(c, Atom::NET_WM_STATE_SKIP_TASKBAR),
-                                      atom(c, Atom::NET_WM_STATE_SKIP_PAGER)};
-    if (sticky_) states.push_back(atom(c, Atom::NET_WM_STATE_STICKY));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
+    std::vector<xcb_atom_t> states = {x11::atom(c, x11::Atom::NET_WM_STATE_BELOW), x11::atom(c, x11::Atom::NET_WM_STATE_SKIP_TASKBAR),
+                                      x11::atom(c, x11::Atom::NET_WM_STATE_SKIP_PAGER)};
+    if (sticky_) states.push_back(x11::atom(c, x11::Atom::NET_WM_STATE_STICKY));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     // Qt reads its window-type property when the native window is made, which for a widget is
     // before we can reach its QWindow: write the type it would have written.
-    const xcb_atom_t type = atom(c, Atom::NET_WM_WINDOW_TYPE_DESKTOP);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32, 1, &type);
+    const xcb_atom_t type = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32, 1, &type);
     if (workspace_) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1,
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1,
                             &*workspace_);
     } else {
-        xcb_delete_property(c, w, atom(c, Atom::NET_WM_DESKTOP));
+        xcb_delete_property(c, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP));
     }
-    if (placement_ == DesktopPlacement::unmanaged) keepAtBottom(c, w);
+    if (placement_ == DesktopPlacement::unmanaged) x11::keepAtBottom(c, w);
     xcb_flush(c);
 }
 
@@ -139,7 +139,7 @@ void X11DesktopWindow::mapped() {
     active_ = true;
     refusals_ = 0;
     if (placement_ == DesktopPlacement::unmanaged) {
-        keepAtBottom(qtXcbConnection(), window());
+        x11::keepAtBottom(x11::qtXcbConnection(), window());
         return;
     }
     // A manager that handled the last unmap after the write before the map has erased it again,
@@ -236,7 +236,7 @@ bool X11DesktopWindow::forward(QObject* receiver, QEvent* event) {
     auto* target = qobject_cast<QWindow*>(receiver);
     QWindow* top = widget_->windowHandle();
     while (target && target != top) target = target->parent();
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (target == nullptr || top == nullptr || c == nullptr || !active_ || !forwardsPointer_) return false;
     // Qt reports a second press as a press and a double click: the press went already.
     if (type == QEvent::MouseButtonDblClick) return true;
@@ -251,7 +251,7 @@ bool X11DesktopWindow::forward(QObject* receiver, QEvent* event) {
     if (button == 0) return true;
     const QPoint at = devicePixels(top->screen(), input->globalPosition());
     const auto x = static_cast<std::int16_t>(at.x()), y = static_cast<std::int16_t>(at.y());
-    const xcb_window_t root = firstRoot(c);
+    const xcb_window_t root = x11::firstRoot(c);
     const auto time = static_cast<xcb_timestamp_t>(input->timestamp());
     xcb_button_press_event_t forwarded{};
     forwarded.detail = button;
@@ -286,7 +286,7 @@ void X11DesktopWindow::restack() {
         restacks_ = 0;
     }
     if (restacks_ > MOST_RESTACKS_PER_SECOND) return;
-    if (keepAtBottom(qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
+    if (x11::keepAtBottom(x11::qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
         sys::sayLine("another window keeps going below the wallpaper; it is left there for a second");
     }
 }
@@ -294,7 +294,7 @@ void X11DesktopWindow::restack() {
 // Some managers keep a new window out of their panels' room (icewm stops it at its taskbar) but
 // let it be moved there once it is on screen.
 void X11DesktopWindow::askForFrame() {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr) return;
     const QRect r = wantedPixels();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x()), static_cast<std::uint32_t>(r.y()),
@@ -310,7 +310,7 @@ void X11DesktopWindow::chooseWorkspace(xcb_connection_t* c) {
     if (sticky_) {
         workspace_ = ALL_DESKTOPS;
     } else if (!workspace_ || *workspace_ == ALL_DESKTOPS) {
-        workspace_ = valueOf(c, firstRoot(c), atom(c, Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
+        workspace_ = x11::valueOf(c, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
     }
 }
 
@@ -318,17 +318,17 @@ void X11DesktopWindow::chooseWorkspace(xcb_connection_t* c) {
 // list, DEMANDS_ATTENTION off (mutter sets it on a window it maps without focus over the focused
 // one, which every desktop window is).
 void X11DesktopWindow::askWindowManager() {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     const xcb_window_t w = window();
     chooseWorkspace(c);
-    if (workspace_) sendToRoot(c, w, atom(c, Atom::NET_WM_DESKTOP), {*workspace_, 1, 0, 0, 0});
-    const std::pair<Atom, bool> states[] = {{Atom::NET_WM_STATE_BELOW, true},
-                                            {Atom::NET_WM_STATE_SKIP_TASKBAR, true},
-                                            {Atom::NET_WM_STATE_SKIP_PAGER, true},
-                                            {Atom::NET_WM_STATE_STICKY, sticky_},
-                                            {Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
-    for (const auto& [name, on] : states) sendToRoot(c, w, atom(c, Atom::NET_WM_STATE), {on ? 1u : 0u, atom(c, name), 0, 1, 0});
+    if (workspace_) x11::sendToRoot(c, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP), {*workspace_, 1, 0, 0, 0});
+    const std::pair<x11::Atom, bool> states[] = {{x11::Atom::NET_WM_STATE_BELOW, true},
+                                            {x11::Atom::NET_WM_STATE_SKIP_TASKBAR, true},
+                                            {x11::Atom::NET_WM_STATE_SKIP_PAGER, true},
+                                            {x11::Atom::NET_WM_STATE_STICKY, sticky_},
+                                            {x11::Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
+    for (const auto& [name, on] : states) x11::sendToRoot(c, w, x11::atom(c, x11::Atom::NET_WM_STATE), {on ? 1u : 0u, x11::atom(c, name), 0, 1, 0});
     xcb_flush(c);
 }
 
@@ -338,25 +338,25 @@ void X11DesktopWindow::holdSoon(int ms) {
 }
 
 bool X11DesktopWindow::shownAsWanted(xcb_connection_t* c) {
-    const ShownWindow shown = readShownWindow(c, window());
+    const x11::ShownWindow shown = x11::readShownWindow(c, window());
     // Not on screen (another workspace, being taken on): nothing to compare.
     if (!shown.known || !shown.viewable) return true;
     if (QRect(shown.x, shown.y, shown.width, shown.height) != wantedPixels()) return false;
-    const auto listed = [&](Atom name) { return has(supported_, atom(c, name)); };
-    const std::pair<Atom, bool> states[] = {{Atom::NET_WM_STATE_BELOW, true},
-                                            {Atom::NET_WM_STATE_SKIP_TASKBAR, true},
-                                            {Atom::NET_WM_STATE_SKIP_PAGER, true},
-                                            {Atom::NET_WM_STATE_STICKY, sticky_},
-                                            {Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
+    const auto listed = [&](x11::Atom name) { return has(supported_, x11::atom(c, name)); };
+    const std::pair<x11::Atom, bool> states[] = {{x11::Atom::NET_WM_STATE_BELOW, true},
+                                            {x11::Atom::NET_WM_STATE_SKIP_TASKBAR, true},
+                                            {x11::Atom::NET_WM_STATE_SKIP_PAGER, true},
+                                            {x11::Atom::NET_WM_STATE_STICKY, sticky_},
+                                            {x11::Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
     for (const auto& [name, on] : states) {
-        if (listed(name) && has(shown.states, atom(c, name)) != on) return false;
+        if (listed(name) && has(shown.states, x11::atom(c, name)) != on) return false;
     }
-    if (listed(Atom::NET_WM_DESKTOP) && workspace_ && shown.desktop && *shown.desktop != *workspace_) return false;
+    if (listed(x11::Atom::NET_WM_DESKTOP) && workspace_ && shown.desktop && *shown.desktop != *workspace_) return false;
     return true;
 }
 
 void X11DesktopWindow::hold() {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !active_ || placement_ != DesktopPlacement::desktopType || !widget_->isVisible()) return;
     if (shownAsWanted(c)) {
         refusals_ = 0;
