@@ -52,8 +52,9 @@ test_packages=(
   # saver of the tests' own that locks and unlocks the wallpaper
   dbus dbus-daemon python3-dbusmock python3-dbus
   # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
-  # screenshots, foot as an ordinary window and swaybg as another background program
-  sway xwayland grim foot swaybg
+  # screenshots, foot as an ordinary window, swaybg as another background program and jq to read
+  # sway's tree
+  sway xwayland grim foot swaybg jq
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
   clang-15 libfuzzer-15-dev llvm-15
   # the install test: desktop-file-validate checks the installed launcher, dex starts it

@@ -40,14 +40,18 @@ bool xServerAnswers(const char* display);
 // Why Qt would find no display to start on (it aborts then), or nothing. `platform` is the
 // QT_QPA_PLATFORM Qt will read (null or empty: its own choice, which takes either kind of
 // display); `display` and `waylandDisplay` are DISPLAY and WAYLAND_DISPLAY as set (null: unset);
-// `xSilent`: the X server took the connection but did not answer it.
+// `xSilent`: the X server took the connection but did not answer it; `waylandSilentAfter` > 0: the
+// compositor took it and did not answer within that many seconds.
 std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
-                                              const char* waylandDisplay, bool compositor, bool xSilent = false);
+                                              const char* waylandDisplay, bool compositor, bool xSilent = false,
+                                              double waylandSilentAfter = 0);
 
 // What a Wayland compositor at WAYLAND_DISPLAY offers, as the view's layer finds out.
 struct WaylandAnswer {
     bool compositor = false;  // one answers, or it cannot be told
     WaylandDesktop desktop = WaylandDesktop::none;
+    // > 0: it took the connection and did not answer within this many seconds.
+    double silentAfter = 0;
 };
 
 struct QtPlatformChoice {

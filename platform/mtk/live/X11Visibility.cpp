@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/mtk/live/CoveredArea.h"
 #include "platform/xcb/XcbToolbox.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,9 @@ struct X11Visibility::State {
     xcb_connection_t* connection = nullptr;
     QPointer<QWindow> qwindow;
     xcb_window_t window = 0, root = 0;
-    xcb_atom_t stacking = 0, wmState = 0, fullscreen = 0, hidden = 0, compositorSelection = 0;
+    xcb_atom_t stacking = 0, wmState = 0, hidden = 0, frameExtents = 0, opacity = 0, compositorSelection = 0;
     bool obscured = false;
-    bool underFullscreen = false;
+    bool underWindows = false;
     bool composited = false;
     bool recheckQueued = false;
     std::function<void()> onChange;
@@ -44,8 +46,9 @@ std::unique_ptr<X11Visibility> X11Visibility::follow(QWindow& window, std::funct
     }
     s->stacking = x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING);
     s->wmState = x11::atom(c, x11::Atom::NET_WM_STATE);
-    s->fullscreen = x11::atom(c, x11::Atom::NET_WM_STATE_FULLSCREEN);
     s->hidden = x11::atom(c, x11::Atom::NET_WM_STATE_HIDDEN);
+    s->frameExtents = x11::atom(c, x11::Atom::NET_FRAME_EXTENTS);
+    s->opacity = x11::atom(c, x11::Atom::NET_WM_WINDOW_OPACITY);
     s->compositorSelection = x11::internAtom(c, "_NET_WM_CM_S" + std::to_string(screen));
     std::unique_ptr<X11Visibility> v(new X11Visibility(std::move(s)));
     v->reselect();
@@ -62,8 +65,8 @@ X11Visibility::~X11Visibility() {
 }
 
 bool X11Visibility::covered() const {
-    // A compositor's windows all read as unobscured; the fullscreen rule stands in for it there.
-    return state_->composited ? state_->underFullscreen : state_->obscured;
+    // A compositor's windows all read as unobscured; the stacking rule stands in for it there.
+    return state_->composited ? state_->underWindows : state_->obscured;
 }
 
 void X11Visibility::reselect() {
@@ -78,7 +81,7 @@ void X11Visibility::recheck() {
     xcb_connection_t* c = s.connection;
     const auto owner = x11::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s.compositorSelection), nullptr));
     s.composited = owner && owner->owner != XCB_WINDOW_NONE;
-    s.underFullscreen = false;
+    s.underWindows = false;
     if (!s.composited) return;
     const auto geometry = xcb_get_geometry(c, s.window);
     const auto place = xcb_translate_coordinates(c, s.window, s.root, 0, 0);
@@ -87,43 +90,59 @@ void X11Visibility::recheck() {
     const auto at = x11::own(xcb_translate_coordinates_reply(c, place, nullptr));
     const auto clients = x11::own(xcb_get_property_reply(c, list, nullptr));
     if (!own || !at || !clients) return;
-    const int left = at->dst_x, top = at->dst_y, right = left + own->width, bottom = top + own->height;
     const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.get()));
     const int count = xcb_get_property_value_length(clients.get()) / 4;
+    // The list runs from the bottom up: only the clients above the view's own top-level count
+    // (all of them when no manager manages it).
+    QWindow* top = s.qwindow;
+    while (top && top->parent()) top = top->parent();
+    const auto ownTop = top ? static_cast<xcb_window_t>(top->winId()) : s.window;
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == ownTop) first = i + 1;
+    }
     struct Asked {
-        xcb_get_property_cookie_t state;
+        xcb_get_property_cookie_t state, extents, opacity;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t place;
     };
     std::vector<Asked> asked;
-    asked.reserve(static_cast<std::size_t>(count));
+    asked.reserve(static_cast<std::size_t>(count - first));
     // Every request first, then the replies: one round trip for all the clients.
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         asked.push_back({xcb_get_property(c, 0, ids[i], s.wmState, XCB_ATOM_ATOM, 0, 64),
+                         xcb_get_property(c, 0, ids[i], s.frameExtents, XCB_ATOM_CARDINAL, 0, 4),
+                         xcb_get_property(c, 0, ids[i], s.opacity, XCB_ATOM_CARDINAL, 0, 1),
                          xcb_get_window_attributes(c, ids[i]), xcb_get_geometry(c, ids[i]),
                          xcb_translate_coordinates(c, ids[i], s.root, 0, 0)});
     }
-    for (int i = 0; i < count; ++i) {
-        const auto state = x11::own(xcb_get_property_reply(c, asked[i].state, nullptr));
-        const auto attributes = x11::own(xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
-        const auto size = x11::own(xcb_get_geometry_reply(c, asked[i].geometry, nullptr));
-        const auto where = x11::own(xcb_translate_coordinates_reply(c, asked[i].place, nullptr));
+    std::vector<Box> opaque;
+    for (int i = first; i < count; ++i) {
+        const Asked& a = asked[static_cast<std::size_t>(i - first)];
+        const auto state = x11::own(xcb_get_property_reply(c, a.state, nullptr));
+        const auto extents = x11::own(xcb_get_property_reply(c, a.extents, nullptr));
+        const auto opacity = x11::own(xcb_get_property_reply(c, a.opacity, nullptr));
+        const auto attributes = x11::own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        const auto size = x11::own(xcb_get_geometry_reply(c, a.geometry, nullptr));
+        const auto where = x11::own(xcb_translate_coordinates_reply(c, a.place, nullptr));
         if (!state || !attributes || !size || !where) continue;
         x11::selectMore(c, ids[i], attributes->your_event_mask, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        bool full = false, hiddenState = false;
-        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
-        for (int k = 0; k < xcb_get_property_value_length(state.get()) / 4; ++k) {
-            full = full || states[k] == s.fullscreen;
-            hiddenState = hiddenState || states[k] == s.hidden;
+        const std::vector<xcb_atom_t> states = x11::atomsIn(state);
+        if (std::find(states.begin(), states.end(), s.hidden) != states.end()) continue;
+        // An alpha channel or an opacity below full lets the view show through.
+        const std::optional<std::uint32_t> alpha = x11::valueIn(opacity);
+        if (size->depth == 32 || (alpha && *alpha != 0xFFFFFFFFu)) continue;
+        // The manager's frame round the client: left, right, top, bottom.
+        std::uint32_t frame[4] = {0, 0, 0, 0};
+        if (extents && xcb_get_property_value_length(extents.get()) == 16) {
+            std::copy_n(static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get())), 4, frame);
         }
-        if (!full || hiddenState) continue;
-        if (where->dst_x <= left && where->dst_y <= top && where->dst_x + size->width >= right &&
-            where->dst_y + size->height >= bottom) {
-            s.underFullscreen = true;
-        }
+        opaque.push_back({where->dst_x - static_cast<int>(frame[0]), where->dst_y - static_cast<int>(frame[2]),
+                          size->width + static_cast<int>(frame[0] + frame[1]), size->height + static_cast<int>(frame[2] + frame[3])});
     }
+    s.underWindows = boxesCover({at->dst_x, at->dst_y, own->width, own->height}, opaque);
     xcb_flush(c);
 }
 
@@ -140,7 +159,10 @@ bool X11Visibility::nativeEventFilter(const QByteArray& eventType, void* message
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if ((e->window == s.root && e->atom == s.stacking) || e->atom == s.wmState) scheduleRecheck();
+        if ((e->window == s.root && e->atom == s.stacking) || e->atom == s.wmState || e->atom == s.frameExtents ||
+            e->atom == s.opacity) {
+            scheduleRecheck();
+        }
         return false;
     }
     case XCB_MAP_NOTIFY:
