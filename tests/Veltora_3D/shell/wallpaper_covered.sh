@@ -127,22 +127,42 @@ under_fullscreen_alone() {
 
 under_xfwm4_compositor() {
   x11_start_xorg_dummy || skip "Xorg's dummy driver is not installed or does not start"
-  xrandr --output DUMMY0 --mode 800x600 --pos 0x0 --primary --output DUMMY1 --mode 800x600 --pos 800x0 ||
+  # Small monitors, so that a loaded machine still draws a few frames a second.
+  xrandr --newmode 800x600 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync 2>/dev/null
+  xrandr --addmode DUMMY0 800x600 && xrandr --addmode DUMMY1 800x600 &&
+    xrandr --output DUMMY0 --mode 800x600 --pos 0x0 --primary --output DUMMY1 --mode 800x600 --pos 800x0 ||
     { fail "the two monitors were not set up"; return; }
+  # (a full query of the outputs, after which the manager starts on the new layout)
+  xrandr --listmonitors
   HOME=$support_home xfwm4 --compositor=on --vblank=off >"$work/xfwm4.log" 2>&1 &
   wm_pid=$!
   started $wm_pid
   wait_while_alive $wm_pid 90 x11_wm_named xfwm4 || { fail "xfwm4 did not start"; tail -n 5 "$work/xfwm4.log"; return; }
+  # Its compositor owns the screen's compositing selection (what the wallpaper goes by).
+  composited() {
+    python3 -c 'import ctypes; x = ctypes.CDLL("libX11.so.6"); x.XOpenDisplay.restype = ctypes.c_void_p
+d = x.XOpenDisplay(None); x.XInternAtom.restype = ctypes.c_ulong; x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]; x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)'
+  }
+  wait_for 30 composited || { fail "xfwm4's compositor did not start"; tail -n 5 "$work/xfwm4.log"; return; }
   start_wallpaper
+  app_wait_window 30 || return
   local monitor x title
   for monitor in other own; do
     x=80
     [ $monitor == other ] && x=880
     title="maximised-$monitor"
     x11_start_xterm "$title" "40x10+$x+80" || return
+    # xfwm4 places a new window where it likes: moved onto its monitor, then maximised there.
+    wmctrl -i -r "$xterm_id" -e "0,$x,80,-1,-1"
+    on_its_monitor() { [ "$(x11_geometry "$xterm_id" | cut -d' ' -f1)" -ge $((x - 80)) ]; }
+    wait_for 30 on_its_monitor && [ "$(x11_geometry "$xterm_id" | cut -d' ' -f1)" -lt $((x + 720)) ] ||
+      fail "$manager: the window did not go to the $monitor monitor ($(x11_geometry "$xterm_id"))"
     wmctrl -i -r "$xterm_id" -b add,maximized_vert,maximized_horz
     maximised() { x11_states "$xterm_id" | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
     check "$manager: the window on the $monitor monitor is maximised" yes "$(holds wait_for 30 maximised)"
+    echo "$manager: the maximised window is at $(x11_geometry "$xterm_id"), the wallpaper at $(x11_geometry "$window")"
     if [ $monitor == own ]; then
       expect "a maximised window on its monitor" covered
       uncover "the maximised window" "$xterm_pid"
