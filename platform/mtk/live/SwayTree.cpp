@@ -72,6 +72,7 @@ struct SwayTree::Impl {
     QLocalSocket* socket = nullptr;
     QByteArray received;
     bool reading = false, readAgain = false;
+    bool answered = false;  // a tree was read, and the socket is still there
     std::set<std::string> covered;
     std::function<void()> changed;
 
@@ -123,7 +124,8 @@ struct SwayTree::Impl {
                 if (boxesCover(boxOf(workspace), windows)) now.insert(output.value("name").toString().toStdString());
             }
         }
-        if (now == covered) return;
+        if (now == covered && answered) return;
+        answered = true;
         covered = std::move(now);
         if (changed) changed();
     }
@@ -131,7 +133,8 @@ struct SwayTree::Impl {
     void lost() {
         received.clear();
         socket->abort();
-        if (covered.empty()) return;
+        if (!answered) return;
+        answered = false;
         covered.clear();
         if (changed) changed();
     }
@@ -157,6 +160,7 @@ std::unique_ptr<SwayTree> SwayTree::follow(std::function<void()> onChange) {
     return tree;
 }
 
+bool SwayTree::answers() const { return impl_->answered; }
 bool SwayTree::covers(const std::string& outputName) const { return impl_->covered.count(outputName) > 0; }
 
 }  // namespace mtk::live

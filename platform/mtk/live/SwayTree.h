@@ -24,6 +24,8 @@ public:
     SwayTree(const SwayTree&) = delete;
     SwayTree& operator=(const SwayTree&) = delete;
 
+    // A tree was read and the socket is still there: what covers() says holds.
+    bool answers() const;
     bool covers(const std::string& outputName) const;
 
     struct Impl;

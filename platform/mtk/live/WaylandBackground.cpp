@@ -342,11 +342,12 @@ struct WaylandBackground::Impl {
         toplevelTitle, toplevelAppId, toplevelEnter, toplevelLeave, toplevelState, toplevelDone, toplevelClosed,
         toplevelParent};
 
-    // Covered: sway's tree, where it is followed, knows which windows are visible; elsewhere a
-    // maximised or fullscreen window on our output covers it.
+    // Covered: sway's tree, where it answers, knows which windows are visible (the foreign list
+    // also names windows on workspaces not shown); elsewhere a maximised or fullscreen window on
+    // our output covers it.
     void recomputeCovered() {
         bool now = false;
-        if (on && swayTree) {
+        if (on && swayTree && swayTree->answers()) {
             now = swayTree->covers(on->info.name);
         } else if (on) {
             now = std::any_of(toplevels.begin(), toplevels.end(), [this](const Toplevel& t) {
