@@ -290,7 +290,6 @@ TEST_F(WaylandBackgroundTest, AWindowFillingItsOutputStopsTheFramesUntilItGoes) 
             EXPECT_FALSE(view->frameTimerActive());
         } else {
             EXPECT_TRUE(shownOn("HEADLESS-1")) << "it draws on";
-            EXPECT_TRUE(shownOn("HEADLESS-1"));
         }
         run("swaymsg '[app_id=\"cover\"] kill'");
         ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
