@@ -289,6 +289,8 @@ TEST_F(WaylandBackgroundTest, AWindowFillingItsOutputStopsTheFramesUntilItGoes) 
             EXPECT_EQ(view->framesShown(), frames) << "no frames while covered";
             EXPECT_FALSE(view->frameTimerActive());
         } else {
+            // (after time for sway's tree to be read)
+            ASSERT_TRUE(framePeriodsPass(15));
             EXPECT_TRUE(shownOn("HEADLESS-1")) << "it draws on";
         }
         run("swaymsg '[app_id=\"cover\"] kill'");
