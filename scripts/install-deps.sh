@@ -49,6 +49,8 @@ test_packages=(
   # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
   # manager (fluxbox), mutter's attention state, and xfwm4, which kept the launch's window mapped
   i3-wm herbstluftwm icewm fluxbox mutter xfwm4
+  # file managers' desktop windows the wallpaper goes above
+  xfdesktop4 pcmanfm-qt
   # the live system layer's tests: a private dbus-daemon with mocked services, and a screen
   # saver of the tests' own that locks and unlocks the wallpaper
   dbus dbus-daemon python3-dbusmock python3-dbus

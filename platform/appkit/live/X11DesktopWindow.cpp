@@ -278,7 +278,7 @@ void X11DesktopWindow::stackingChanged() {
     if (active_ && placement_ == DesktopPlacement::desktopType) holdSoon();
 }
 
-std::optional<xcb_window_t> X11DesktopWindow::otherDesktopAbove(xcb_connection_t* c) const {
+std::optional<X11DesktopWindow::OtherDesktop> X11DesktopWindow::otherDesktop(xcb_connection_t* c) const {
     const auto list = x11::own(xcb_get_property_reply(
         c, xcb_get_property(c, 0, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING), XCB_ATOM_WINDOW, 0, 4096),
         nullptr));
@@ -290,35 +290,40 @@ std::optional<xcb_window_t> X11DesktopWindow::otherDesktopAbove(xcb_connection_t
     if (own == end) return std::nullopt;
     struct Asked {
         xcb_window_t id;
+        bool above;
         xcb_get_property_cookie_t type;
         xcb_get_window_attributes_cookie_t attributes;
     };
     std::vector<Asked> asked;
-    for (const auto* id = own + 1; id != end; ++id) {
-        asked.push_back({*id, xcb_get_property(c, 0, *id, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 0, 16),
+    for (const auto* id = ids; id != end; ++id) {
+        if (id == own) continue;
+        asked.push_back({*id, id > own, xcb_get_property(c, 0, *id, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 0, 16),
                          xcb_get_window_attributes(c, *id)});
     }
-    std::optional<xcb_window_t> found;
+    std::optional<OtherDesktop> found;
     const xcb_atom_t desktopType = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
     for (const Asked& a : asked) {
         const std::vector<xcb_atom_t> types = x11::atomsIn(x11::own(xcb_get_property_reply(c, a.type, nullptr)));
         const auto attributes = x11::own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
-        if (!found && has(types, desktopType) && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = a.id;
+        if (!has(types, desktopType) || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (!found || a.above) found = OtherDesktop{a.id, a.above};
     }
     return found;
 }
 
-void X11DesktopWindow::goAbove(xcb_connection_t* c, xcb_window_t other) {
+void X11DesktopWindow::tellCovered(xcb_connection_t* c, xcb_window_t other) {
     const auto instance = x11::own(xcb_get_property_reply(c, xcb_get_property(c, 0, other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
     std::string program = instance ? std::string(static_cast<const char*>(xcb_get_property_value(instance.get())),
                                                  static_cast<std::size_t>(xcb_get_property_value_length(instance.get())))
                                    : std::string();
     program = program.substr(0, program.find('\0'));
     if (program.empty()) program = "another program";
-    if (std::find(coveredTold_.begin(), coveredTold_.end(), program) == coveredTold_.end()) {
-        coveredTold_.push_back(program);
-        sys::sayLine("the desktop window of " + program + " is on this screen: the wallpaper is kept above it");
-    }
+    if (std::find(coveredTold_.begin(), coveredTold_.end(), program) != coveredTold_.end()) return;
+    coveredTold_.push_back(program);
+    sys::sayLine("the desktop window of " + program + " is on this screen: the wallpaper is kept above it");
+}
+
+void X11DesktopWindow::goAbove(xcb_connection_t* c, xcb_window_t other) {
     if (has(supported_, x11::atom(c, x11::Atom::NET_RESTACK_WINDOW))) {
         x11::sendToRoot(c, window(), x11::atom(c, x11::Atom::NET_RESTACK_WINDOW), {2, other, XCB_STACK_MODE_ABOVE, 0, 0});
     } else {
@@ -344,7 +349,7 @@ void X11DesktopWindow::askAll() {
     if (placement_ == DesktopPlacement::desktopType) {
         askWindowManager();
         if (xcb_connection_t* c = x11::qtXcbConnection()) {
-            if (const auto other = otherDesktopAbove(c)) goAbove(c, *other);
+            if (const auto other = otherDesktop(c); other && other->above) goAbove(c, other->id);
         }
     }
     askForFrame();
@@ -402,7 +407,9 @@ bool X11DesktopWindow::shownAsWanted(xcb_connection_t* c) {
     }
     const bool listsDesktop = has(supported_, x11::atom(c, x11::Atom::NET_WM_DESKTOP));
     if (listsDesktop && workspace_ && shown.desktop && *shown.desktop != *workspace_) return false;
-    return !otherDesktopAbove(c);
+    const auto other = otherDesktop(c);
+    if (other) tellCovered(c, other->id);
+    return !(other && other->above);
 }
 
 void X11DesktopWindow::hold() {

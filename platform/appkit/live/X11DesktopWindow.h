@@ -93,8 +93,13 @@ private:
     void hold();
     void restack();
     bool shownAsWanted(xcb_connection_t* c);
-    // Another program's viewable desktop window stacked above this one, if any.
-    std::optional<xcb_window_t> otherDesktopAbove(xcb_connection_t* c) const;
+    // Another program's viewable desktop window, if any, and whether it is stacked above this one.
+    struct OtherDesktop {
+        xcb_window_t id;
+        bool above;
+    };
+    std::optional<OtherDesktop> otherDesktop(xcb_connection_t* c) const;
+    void tellCovered(xcb_connection_t* c, xcb_window_t other);
     void goAbove(xcb_connection_t* c, xcb_window_t other);
 
     QWidget* widget_;
