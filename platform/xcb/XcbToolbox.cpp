@@ -36,6 +36,8 @@ constexpr std::array<const char*, ATOM_COUNT> ATOM_NAMES = {
     "_NET_RESTACK_WINDOW",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_CLOSE_WINDOW",
+    "WM_PROTOCOLS",
+    "WM_TAKE_FOCUS",
     "_NET_FRAME_EXTENTS",
     "_NET_WM_WINDOW_OPACITY",
 };

@@ -45,6 +45,8 @@ enum class Atom : std::size_t {
     NET_RESTACK_WINDOW,
     NET_REQUEST_FRAME_EXTENTS,
     NET_CLOSE_WINDOW,
+    WM_PROTOCOLS,
+    WM_TAKE_FOCUS,
     NET_FRAME_EXTENTS,
     NET_WM_WINDOW_OPACITY,
     count

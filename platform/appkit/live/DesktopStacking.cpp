@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <utility>
+
+#include "platform/xcb/Outputs.h"
 
 namespace appkit::live {
 
@@ -19,6 +22,10 @@ const char* const STACKS_DESKTOP_ABOVE[] = {"bspwm"};
 // Managers whose frame takes the pointer over a desktop-type window that lets it through, by the
 // start of the name they give themselves (measured; jwm, mutter and KWin pass it to the root).
 const char* const FRAME_TAKES_POINTER[] = {"openbox", "fluxbox", "icewm", "xfwm4"};
+
+// Managers among those whose frame takes the pointer that move a workspace on the wheel over a
+// desktop-type window of their own accord (measured: fluxbox and icewm do not).
+const char* const TAKES_WHEEL[] = {"openbox"};
 
 // A new manager sets its EWMH properties after it takes the screen, and one restarting on a
 // loaded machine takes on its windows late: look once it has settled, and once more later.
@@ -40,15 +47,24 @@ DesktopPlacement desktopPlacementFor(const WindowManagerInfo& manager) {
     return DesktopPlacement::desktopType;
 }
 
-bool frameTakesPointer(const WindowManagerInfo& manager) {
+namespace {
+
+template <std::size_t N>
+bool namedAmong(const WindowManagerInfo& manager, const char* const (&starts)[N]) {
     if (!manager.running || desktopPlacementFor(manager) != DesktopPlacement::desktopType) return false;
     std::string name = manager.name;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    for (const char* start : FRAME_TAKES_POINTER) {
+    for (const char* start : starts) {
         if (name.rfind(start, 0) == 0) return true;
     }
     return false;
 }
+
+}  // namespace
+
+bool frameTakesPointer(const WindowManagerInfo& manager) { return namedAmong(manager, FRAME_TAKES_POINTER); }
+
+bool managerTakesWheel(const WindowManagerInfo& manager) { return namedAmong(manager, TAKES_WHEEL); }
 
 WindowManagerInfo readWindowManager(xcb_connection_t* c) {
     WindowManagerInfo info;
@@ -85,11 +101,13 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     QObject context;
     QTimer settle;
     int looksLeft = 0;
-    bool configurePending = false, statePending = false;
+    bool statePending = false, outputsPending = false, stackingPending = false;
+    std::vector<xcb_window_t> configuredWindows;  // since the last call
     bool started = false;
+    xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, tray = XCB_ATOM_NONE, check = XCB_ATOM_NONE,
-               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE;
+               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE, stacking = XCB_ATOM_NONE;
     std::vector<xcb_atom_t> managerRequests;
 
     void managerTookTheScreen() {
@@ -113,6 +131,19 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
         });
     }
 
+    void touched(xcb_window_t window) {
+        if (std::find(configuredWindows.begin(), configuredWindows.end(), window) == configuredWindows.end()) {
+            configuredWindows.push_back(window);
+        }
+        if (configuredWindows.size() > 1) return;
+        QTimer::singleShot(0, &context, [this] {
+            const std::vector<xcb_window_t> windows = std::exchange(configuredWindows, {});
+            for (X11EventListener* l : std::vector<X11EventListener*>(listeners)) {
+                if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) l->configured(windows);
+            }
+        });
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -131,15 +162,18 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 if (p->window == root && p->atom == check) managerTookTheScreen();
+                if (p->window == root && p->atom == stacking) soon(stackingPending, &X11EventListener::stackingChanged);
                 if (p->window != root && (p->atom == state || p->atom == desktop)) soon(statePending, &X11EventListener::stateChanged);
                 break;
             }
-            case XCB_CONFIGURE_NOTIFY:
-            case XCB_MAP_NOTIFY:
-            case XCB_UNMAP_NOTIFY:
-            case XCB_REPARENT_NOTIFY:
-            case XCB_CIRCULATE_NOTIFY: soon(configurePending, &X11EventListener::configured); break;
-            default: break;
+            case XCB_CONFIGURE_NOTIFY: touched(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window); break;
+            case XCB_MAP_NOTIFY: touched(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window); break;
+            case XCB_UNMAP_NOTIFY: touched(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window); break;
+            case XCB_REPARENT_NOTIFY: touched(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window); break;
+            case XCB_CIRCULATE_NOTIFY: touched(reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->window); break;
+            default:
+                if (x11::announcesOutputs(connection, event)) soon(outputsPending, &X11EventListener::outputsChanged);
+                break;
         }
         return false;  // Qt handles every event as before
     }
@@ -167,6 +201,7 @@ void RootWatcher::start() {
     if (c == nullptr) return;
     impl_->started = true;
     Impl& impl = *impl_;
+    impl.connection = c;
     impl.root = x11::firstRoot(c);
     impl.manager = x11::atom(c, x11::Atom::MANAGER);
     impl.selection = x11::atom(c, x11::Atom::WM_S0);
@@ -174,11 +209,13 @@ void RootWatcher::start() {
     impl.check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
     impl.state = x11::atom(c, x11::Atom::NET_WM_STATE);
     impl.desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    impl.stacking = x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING);
     for (x11::Atom request : {x11::Atom::NET_WM_DESKTOP, x11::Atom::KDE_WM_CHANGE_STATE, x11::Atom::NET_MOVERESIZE_WINDOW, x11::Atom::NET_WM_MOVERESIZE,
                          x11::Atom::NET_RESTACK_WINDOW, x11::Atom::NET_REQUEST_FRAME_EXTENTS, x11::Atom::NET_CLOSE_WINDOW}) {
         impl.managerRequests.push_back(x11::atom(c, request));
     }
     QCoreApplication::instance()->installNativeEventFilter(&impl);
+    x11::followOutputs(c, impl.root);
     x11::selectMore(c, impl.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(c);
 }

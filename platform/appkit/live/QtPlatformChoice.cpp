@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/system/process/NeverDestroyed.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -130,9 +132,33 @@ std::optional<std::string> unreachableDisplay(const char* platform, const char* 
     return why + ")";
 }
 
+namespace {
+// The display the choice asked and the connection it kept, for the loss check until the end.
+struct KeptX {
+    bool asked = false;
+    std::string display;
+    xcb_connection_t* connection = nullptr;
+};
+KeptX& kept() {
+    static sys::NeverDestroyed<KeptX> k;
+    return *k;
+}
+}  // namespace
+
+bool keptXConnection(const std::string& display, xcb_connection_t** connection) {
+    if (!kept().asked || kept().display != display) return false;
+    *connection = kept().connection;
+    return true;
+}
+
 QtPlatformChoice chooseQtPlatform(const std::function<WaylandAnswer()>& probeWayland) {
     QtPlatformChoice choice;
-    const XServerAnswer x = isSet("DISPLAY") ? askXServer(std::getenv("DISPLAY")) : XServerAnswer::refuses;
+    XServerAnswer x = XServerAnswer::refuses;
+    if (isSet("DISPLAY")) {
+        kept().asked = true;
+        kept().display = std::getenv("DISPLAY");
+        kept().connection = connectXServer(std::getenv("DISPLAY"), X_SERVER_ANSWER_SECONDS, &x);
+    }
     choice.xServer = x == XServerAnswer::answers;
     const WaylandAnswer wayland = isSet("WAYLAND_DISPLAY") ? probeWayland() : WaylandAnswer{};
     choice.desktop = wayland.desktop;

@@ -6,7 +6,8 @@
 //   platform (Qt's native Wayland platform is then preferred for the ordinary windows); one without
 //   gets it as an X11 desktop window through XWayland.
 // - The X server is asked with a bound: xcb_connect has no timeout, so it runs on a thread of its
-//   own, left behind when a server takes the connection and never answers.
+//   own, left behind when a server takes the connection and never answers. The connection made is
+//   kept for the display-loss check, which would otherwise wait on a silent server again.
 // - Where Qt would find no display (it aborts then), the reason is one line of ours.
 
 #include <functional>
@@ -63,7 +64,12 @@ struct QtPlatformChoice {
 };
 
 // Asks the displays of the environment (`probeWayland` only when WAYLAND_DISPLAY is set) and sets
-// QT_QPA_PLATFORM for Qt's start.
+// QT_QPA_PLATFORM for Qt's start. The connection to the X server is kept (keptXConnection).
 QtPlatformChoice chooseQtPlatform(const std::function<WaylandAnswer()>& probeWayland);
+
+// What the choice learnt of the X server at `display`, so that a silent one is waited on once:
+// false when it did not ask that display; else true, with the connection it kept (null when the
+// server refused or did not answer).
+bool keptXConnection(const std::string& display, xcb_connection_t** connection);
 
 }  // namespace appkit::live
