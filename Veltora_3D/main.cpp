@@ -224,6 +224,8 @@ appkit::live::WaylandAnswer probeWayland() {
         case mtk::live::WaylandBackgroundSupport::unknown: return {true, WaylandDesktop::none};
         case mtk::live::WaylandBackgroundSupport::noLayerShell: return {true, WaylandDesktop::withoutLayerShell};
         case mtk::live::WaylandBackgroundSupport::available: return {true, WaylandDesktop::withLayerShell};
+        case mtk::live::WaylandBackgroundSupport::silent:
+            return {false, WaylandDesktop::none, mtk::live::WAYLAND_ANSWER_SECONDS};
     }
     return {};
 }

@@ -17,7 +17,8 @@ build_packages=(
   # PNG files of the image generators and the headless frame job
   libpng-dev
   # the shell's live window layer: Qt 6 Widgets, and xcb for the desktop-level window's properties
-  qt6-base-dev libxcb1-dev libx11-xcb-dev
+  # (RandR for the monitors' places in device pixels)
+  qt6-base-dev libxcb1-dev libx11-xcb-dev libxcb-randr0-dev
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
   # protocol files (the layer-shell one ships with the Rust protocol crate)
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
@@ -51,12 +52,15 @@ test_packages=(
   # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
   # manager (fluxbox), mutter's attention state, and xfwm4, which kept the launch's window mapped
   i3-wm herbstluftwm icewm fluxbox mutter xfwm4
+  # file managers' desktop windows the wallpaper goes above
+  xfdesktop4 pcmanfm-qt
   # the live system layer's tests: a private dbus-daemon with mocked services, and a screen
   # saver of the tests' own that locks and unlocks the wallpaper
   dbus dbus-daemon python3-dbusmock python3-dbus
   # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
-  # screenshots, foot as an ordinary window and swaybg as another background program
-  sway xwayland grim foot swaybg
+  # screenshots, foot as an ordinary window, swaybg as another background program and jq to read
+  # sway's tree
+  sway xwayland grim foot swaybg jq
   # the fuzz targets (preset fuzz): clang with libFuzzer and the sanitizers, llvm-symbolizer for reports
   clang-15 libfuzzer-15-dev llvm-15
   # the install test: desktop-file-validate checks the installed launcher, dex starts it; the

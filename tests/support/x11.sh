@@ -97,6 +97,9 @@ x11_layout() {
     side) xrandr --output DUMMY1 --mode 1920x1200 --pos 0x0 --output DUMMY0 --mode 1920x1080 --pos 1920x0 --primary ;;
     offset) xrandr --output DUMMY0 --mode 1280x1024 --pos 0x200 --primary --output DUMMY1 --mode 1920x1080 --pos 1280x0 ;;
   esac
+  # The dummy driver calls an output it has just lit disconnected until a client probes the
+  # outputs, which a monitor's own hotplug does: probed, as a real monitor is.
+  xrandr >/dev/null 2>&1
 }
 
 # x11_start_wm NAME: starts that window manager and waits until it has taken the screen; sets

@@ -6,8 +6,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <optional>
+#include <utility>
+
+#include "platform/xcb/Outputs.h"
 
 namespace appkit::live {
 
@@ -20,6 +22,10 @@ const char* const STACKS_DESKTOP_ABOVE[] = {"bspwm"};
 // Managers whose frame takes the pointer over a desktop-type window that lets it through, by the
 // start of the name they give themselves (measured; jwm, mutter and KWin pass it to the root).
 const char* const FRAME_TAKES_POINTER[] = {"openbox", "fluxbox", "icewm", "xfwm4"};
+
+// Managers among those whose frame takes the pointer that move a workspace on the wheel over a
+// desktop-type window of their own accord (measured: fluxbox and icewm do not).
+const char* const TAKES_WHEEL[] = {"openbox"};
 
 // A new manager sets its EWMH properties after it takes the screen, and one restarting on a
 // loaded machine takes on its windows late: look once it has settled, and once more later.
@@ -41,57 +47,50 @@ DesktopPlacement desktopPlacementFor(const WindowManagerInfo& manager) {
     return DesktopPlacement::desktopType;
 }
 
-bool frameTakesPointer(const WindowManagerInfo& manager) {
+namespace {
+
+template <std::size_t N>
+bool namedAmong(const WindowManagerInfo& manager, const char* const (&starts)[N]) {
     if (!manager.running || desktopPlacementFor(manager) != DesktopPlacement::desktopType) return false;
     std::string name = manager.name;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    for (const char* start : FRAME_TAKES_POINTER) {
+    for (const char* start : starts) {
         if (name.rfind(start, 0) == 0) return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool frameTakesPointer(const WindowManagerInfo& manager) { return namedAmong(manager, FRAME_TAKES_POINTER); }
+
+bool managerTakesWheel(const WindowManagerInfo& manager) { return namedAmong(manager, TAKES_WHEEL); }
+
 WindowManagerInfo readWindowManager(xcb_connection_t* c) {
     WindowManagerInfo info;
-    const xcb_window_t root = firstRoot(c);
-    const xcb_atom_t check = atom(c, Atom::NET_SUPPORTING_WM_CHECK);
-    const auto ownerCookie = xcb_get_selection_owner(c, atom(c, Atom::WM_S0));
+    const xcb_window_t root = x11::firstRoot(c);
+    const xcb_atom_t check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
+    const auto ownerCookie = xcb_get_selection_owner(c, x11::atom(c, x11::Atom::WM_S0));
     const auto checkCookie = xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1);
-    const auto supportedCookie = xcb_get_property(c, 0, root, atom(c, Atom::NET_SUPPORTED), XCB_ATOM_ATOM, 0, 4096);
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, ownerCookie, nullptr);
+    const auto supportedCookie = xcb_get_property(c, 0, root, x11::atom(c, x11::Atom::NET_SUPPORTED), XCB_ATOM_ATOM, 0, 4096);
+    const auto owner = x11::own(xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
     info.running = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    std::optional<xcb_window_t> window;
-    if (auto* reply = xcb_get_property_reply(c, checkCookie, nullptr)) {
-        if (reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
-            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        }
-        std::free(reply);
-    }
-    std::vector<xcb_atom_t> supported;
-    if (auto* reply = xcb_get_property_reply(c, supportedCookie, nullptr)) {
-        if (reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            supported.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-    }
+    const std::optional<xcb_window_t> window = x11::valueIn(x11::own(xcb_get_property_reply(c, checkCookie, nullptr)));
+    const std::vector<xcb_atom_t> supported = x11::atomsIn(x11::own(xcb_get_property_reply(c, supportedCookie, nullptr)));
     // A check window is the manager's only while it names itself (one that died leaves it behind).
-    if (!window || valueOf(c, *window, check, XCB_ATOM_WINDOW) != window) return info;
+    if (!window || x11::valueOf(c, *window, check, XCB_ATOM_WINDOW) != window) return info;
     info.running = true;
-    const auto nameCookie = xcb_get_property(c, 0, *window, atom(c, Atom::NET_WM_NAME), XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    const auto nameCookie = xcb_get_property(c, 0, *window, x11::atom(c, x11::Atom::NET_WM_NAME), XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
     std::vector<xcb_get_atom_name_cookie_t> cookies;
     for (xcb_atom_t a : supported) cookies.push_back(xcb_get_atom_name(c, a));
-    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, nameCookie, nullptr)) {
-        info.name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-        std::free(reply);
+    if (const auto reply = x11::own(xcb_get_property_reply(c, nameCookie, nullptr))) {
+        info.name.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
     }
     for (auto cookie : cookies) {
-        if (xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, cookie, nullptr)) {
-            info.supported.emplace_back(xcb_get_atom_name_name(name),
-                                        static_cast<std::size_t>(xcb_get_atom_name_name_length(name)));
-            std::free(name);
+        if (const auto name = x11::own(xcb_get_atom_name_reply(c, cookie, nullptr))) {
+            info.supported.emplace_back(xcb_get_atom_name_name(name.get()),
+                                        static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
         }
     }
     return info;
@@ -102,11 +101,13 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     QObject context;
     QTimer settle;
     int looksLeft = 0;
-    bool configurePending = false, statePending = false;
+    bool statePending = false, outputsPending = false, stackingPending = false;
+    std::vector<xcb_window_t> configuredWindows;  // since the last call
     bool started = false;
+    xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, tray = XCB_ATOM_NONE, check = XCB_ATOM_NONE,
-               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE;
+               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE, stacking = XCB_ATOM_NONE;
     std::vector<xcb_atom_t> managerRequests;
 
     void managerTookTheScreen() {
@@ -130,6 +131,19 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
         });
     }
 
+    void touched(xcb_window_t window) {
+        if (std::find(configuredWindows.begin(), configuredWindows.end(), window) == configuredWindows.end()) {
+            configuredWindows.push_back(window);
+        }
+        if (configuredWindows.size() > 1) return;
+        QTimer::singleShot(0, &context, [this] {
+            const std::vector<xcb_window_t> windows = std::exchange(configuredWindows, {});
+            for (X11EventListener* l : std::vector<X11EventListener*>(listeners)) {
+                if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) l->configured(windows);
+            }
+        });
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -148,15 +162,18 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
             case XCB_PROPERTY_NOTIFY: {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 if (p->window == root && p->atom == check) managerTookTheScreen();
+                if (p->window == root && p->atom == stacking) soon(stackingPending, &X11EventListener::stackingChanged);
                 if (p->window != root && (p->atom == state || p->atom == desktop)) soon(statePending, &X11EventListener::stateChanged);
                 break;
             }
-            case XCB_CONFIGURE_NOTIFY:
-            case XCB_MAP_NOTIFY:
-            case XCB_UNMAP_NOTIFY:
-            case XCB_REPARENT_NOTIFY:
-            case XCB_CIRCULATE_NOTIFY: soon(configurePending, &X11EventListener::configured); break;
-            default: break;
+            case XCB_CONFIGURE_NOTIFY: touched(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window); break;
+            case XCB_MAP_NOTIFY: touched(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window); break;
+            case XCB_UNMAP_NOTIFY: touched(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window); break;
+            case XCB_REPARENT_NOTIFY: touched(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window); break;
+            case XCB_CIRCULATE_NOTIFY: touched(reinterpret_cast<const xcb_circulate_notify_event_t*>(event)->window); break;
+            default:
+                if (x11::announcesOutputs(connection, event)) soon(outputsPending, &X11EventListener::outputsChanged);
+                break;
         }
         return false;  // Qt handles every event as before
     }
@@ -180,28 +197,26 @@ void RootWatcher::remove(X11EventListener* listener) { std::erase(impl_->listene
 
 void RootWatcher::start() {
     if (impl_->started) return;
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr) return;
     impl_->started = true;
     Impl& impl = *impl_;
-    impl.root = firstRoot(c);
-    impl.manager = atom(c, Atom::MANAGER);
-    impl.selection = atom(c, Atom::WM_S0);
-    impl.tray = atom(c, Atom::NET_SYSTEM_TRAY_S0);
-    impl.check = atom(c, Atom::NET_SUPPORTING_WM_CHECK);
-    impl.state = atom(c, Atom::NET_WM_STATE);
-    impl.desktop = atom(c, Atom::NET_WM_DESKTOP);
-    for (Atom request : {Atom::NET_WM_DESKTOP, Atom::KDE_WM_CHANGE_STATE, Atom::NET_MOVERESIZE_WINDOW, Atom::NET_WM_MOVERESIZE,
-                         Atom::NET_RESTACK_WINDOW, Atom::NET_REQUEST_FRAME_EXTENTS, Atom::NET_CLOSE_WINDOW}) {
-        impl.managerRequests.push_back(atom(c, request));
+    impl.connection = c;
+    impl.root = x11::firstRoot(c);
+    impl.manager = x11::atom(c, x11::Atom::MANAGER);
+    impl.selection = x11::atom(c, x11::Atom::WM_S0);
+    impl.tray = x11::atom(c, x11::Atom::NET_SYSTEM_TRAY_S0);
+    impl.check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
+    impl.state = x11::atom(c, x11::Atom::NET_WM_STATE);
+    impl.desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    impl.stacking = x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING);
+    for (x11::Atom request : {x11::Atom::NET_WM_DESKTOP, x11::Atom::KDE_WM_CHANGE_STATE, x11::Atom::NET_MOVERESIZE_WINDOW, x11::Atom::NET_WM_MOVERESIZE,
+                         x11::Atom::NET_RESTACK_WINDOW, x11::Atom::NET_REQUEST_FRAME_EXTENTS, x11::Atom::NET_CLOSE_WINDOW}) {
+        impl.managerRequests.push_back(x11::atom(c, request));
     }
     QCoreApplication::instance()->installNativeEventFilter(&impl);
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, impl.root), nullptr);
-    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0u) | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    std::free(attributes);
-    xcb_change_window_attributes(c, impl.root, XCB_CW_EVENT_MASK, &mask);
+    x11::followOutputs(c, impl.root);
+    x11::selectMore(c, impl.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(c);
 }
 

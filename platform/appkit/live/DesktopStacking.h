@@ -6,7 +6,8 @@
 //   whenever another window goes below it. The rule reads what the manager says of itself; no
 //   manager at all keeps the desktop type.
 // - One watcher on the root hands the events to its listeners, those that come in bursts (a
-//   manager rearranging moves many windows) once per turn of the event loop.
+//   manager rearranging moves many windows, a storm of mode changes) once per turn of the event
+//   loop, after the toolkit has handled them.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "platform/appkit/live/XcbToolbox.h"
+#include "platform/xcb/XcbToolbox.h"
 
 namespace appkit::live {
 
@@ -32,6 +33,10 @@ DesktopPlacement desktopPlacementFor(const WindowManagerInfo& manager);
 // click on the window never reaches the root without help.
 bool frameTakesPointer(const WindowManagerInfo& manager);
 
+// True for the managers that act on the wheel over a desktop-type window themselves (openbox
+// moves a workspace), where the window must not give it to the root as well.
+bool managerTakesWheel(const WindowManagerInfo& manager);
+
 // What the manager of the first screen of `c` says of itself now.
 WindowManagerInfo readWindowManager(xcb_connection_t* c);
 
@@ -41,9 +46,13 @@ public:
     virtual ~X11EventListener() = default;
     // A manager took the screen: once things settle, and once more a little later.
     virtual void managerChanged() {}
-    // A window was mapped, unmapped, moved, resized, restacked or reparented: a child of the root
-    // (a manager's frame) or one of ours.
-    virtual void configured() {}
+    // Windows were mapped, unmapped, moved, resized, restacked or reparented: children of the root
+    // (a manager's frames) or ours, each named once.
+    virtual void configured(const std::vector<xcb_window_t>& windows) { (void)windows; }
+    // The manager's stacking order changed (the root's _NET_CLIENT_LIST_STACKING).
+    virtual void stackingChanged() {}
+    // The monitors changed (RandR announced a screen, CRTC or output change): read them again.
+    virtual void outputsChanged() {}
     // A window's _NET_WM_STATE or _NET_WM_DESKTOP changed.
     virtual void stateChanged() {}
     // A system tray took its selection.

@@ -82,7 +82,7 @@ ApplicationStart::ApplicationStart() : gate_(std::make_unique<QtMessageGate>(onF
 
 ApplicationStart::~ApplicationStart() {
     gate_.reset();
-    watchToolkitConnection(qtXcbConnection());
+    watchToolkitConnection(x11::qtXcbConnection());
     takeXlibIoErrors();
 }
 

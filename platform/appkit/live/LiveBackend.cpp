@@ -173,7 +173,9 @@ private:
     void applyFrame(const Window& w) {
         QRect r = coordinates().toQt(w.frame());
         applySizeLimits(w, r.size());
-        widget_->setGeometry(r);
+        // A desktop window on screen is put in place in device pixels by its rules, not by the
+        // toolkit's logical geometry.
+        if (!isDesktop(w) || !desktop_.holdsFrame()) widget_->setGeometry(r);
         if (background_) enterBackground(w);
         applyWorkspaces(w);
     }

@@ -138,7 +138,7 @@ public:
         });
         const bool available = QSystemTrayIcon::isSystemTrayAvailable();
         // On X11 a tray can come later; elsewhere Qt has no way to follow one.
-        if (available || qtXcbConnection() != nullptr) {
+        if (available || x11::qtXcbConnection() != nullptr) {
             tray_ = new QSystemTrayIcon;
             tray_->setContextMenu(menu_);
             // A left click opens the same menu, as the status bar does.

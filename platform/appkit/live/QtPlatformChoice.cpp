@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/system/process/NeverDestroyed.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +20,11 @@ bool isWaylandPlatform(const std::string& name) { return name.rfind("wayland", 0
 bool isSet(const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
+}
+
+std::string silentCompositor(const char* waylandDisplay, double seconds) {
+    return std::string("WAYLAND_DISPLAY '") + (waylandDisplay ? waylandDisplay : "") +
+           "' names a Wayland compositor that does not answer within " + std::to_string(static_cast<int>(seconds)) + " s";
 }
 }  // namespace
 
@@ -83,7 +90,8 @@ XServerAnswer askXServer(const char* display, double seconds) {
 bool xServerAnswers(const char* display) { return askXServer(display) == XServerAnswer::answers; }
 
 std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
-                                              const char* waylandDisplay, bool compositor, bool xSilent) {
+                                              const char* waylandDisplay, bool compositor, bool xSilent,
+                                              double waylandSilentAfter) {
     bool wantsX = platform == nullptr || *platform == '\0', wantsWayland = wantsX;
     if (!wantsX) {
         // Qt tries the platforms of a list in turn; one it cannot judge here (offscreen, vnc, ...)
@@ -115,14 +123,42 @@ std::optional<std::string> unreachableDisplay(const char* platform, const char* 
         why += about("DISPLAY", display, "X server that accepts a connection");
     }
     if (wantsX && wantsWayland) why += ", ";
-    if (wantsWayland) why += about("WAYLAND_DISPLAY", waylandDisplay, "Wayland compositor");
+    if (wantsWayland && waylandSilentAfter > 0) {
+        why += silentCompositor(waylandDisplay, waylandSilentAfter);
+    } else if (wantsWayland) {
+        why += about("WAYLAND_DISPLAY", waylandDisplay, "Wayland compositor");
+    }
     if (platform && *platform) why += std::string(", QT_QPA_PLATFORM is '") + platform + "'";
     return why + ")";
 }
 
+namespace {
+// The display the choice asked and the connection it kept, for the loss check until the end.
+struct KeptX {
+    bool asked = false;
+    std::string display;
+    xcb_connection_t* connection = nullptr;
+};
+KeptX& kept() {
+    static sys::NeverDestroyed<KeptX> k;
+    return *k;
+}
+}  // namespace
+
+bool keptXConnection(const std::string& display, xcb_connection_t** connection) {
+    if (!kept().asked || kept().display != display) return false;
+    *connection = kept().connection;
+    return true;
+}
+
 QtPlatformChoice chooseQtPlatform(const std::function<WaylandAnswer()>& probeWayland) {
     QtPlatformChoice choice;
-    const XServerAnswer x = isSet("DISPLAY") ? askXServer(std::getenv("DISPLAY")) : XServerAnswer::refuses;
+    XServerAnswer x = XServerAnswer::refuses;
+    if (isSet("DISPLAY")) {
+        kept().asked = true;
+        kept().display = std::getenv("DISPLAY");
+        kept().connection = connectXServer(std::getenv("DISPLAY"), X_SERVER_ANSWER_SECONDS, &x);
+    }
     choice.xServer = x == XServerAnswer::answers;
     const WaylandAnswer wayland = isSet("WAYLAND_DISPLAY") ? probeWayland() : WaylandAnswer{};
     choice.desktop = wayland.desktop;
@@ -132,13 +168,17 @@ QtPlatformChoice chooseQtPlatform(const std::function<WaylandAnswer()>& probeWay
     } else if (choice.desktop == WaylandDesktop::withoutLayerShell && !choice.xServer) {
         choice.note = "the compositor has no background layer and there is no XWayland: the wallpaper is an ordinary window";
     }
-    // Qt's own connection to a silent X server would hang as the check did.
+    // Qt's own connection to a silent server would hang as the check did.
     if (x == XServerAnswer::silent && wayland.compositor && !isSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    if (wayland.silentAfter > 0 && choice.xServer && !isSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     choice.unreachable = unreachableDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), choice.xServer,
-                                            std::getenv("WAYLAND_DISPLAY"), wayland.compositor, x == XServerAnswer::silent);
+                                            std::getenv("WAYLAND_DISPLAY"), wayland.compositor, x == XServerAnswer::silent,
+                                            wayland.silentAfter);
     if (!choice.unreachable && x == XServerAnswer::silent) {
         choice.note = std::string("DISPLAY '") + std::getenv("DISPLAY") + "' names an X server that does not answer within " +
                       std::to_string(static_cast<int>(X_SERVER_ANSWER_SECONDS)) + " s: the wallpaper starts without it";
+    } else if (!choice.unreachable && wayland.silentAfter > 0) {
+        choice.note = silentCompositor(std::getenv("WAYLAND_DISPLAY"), wayland.silentAfter) + ": the wallpaper starts without it";
     }
     return choice;
 }

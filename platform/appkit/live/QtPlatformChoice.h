@@ -6,7 +6,8 @@
 //   platform (Qt's native Wayland platform is then preferred for the ordinary windows); one without
 //   gets it as an X11 desktop window through XWayland.
 // - The X server is asked with a bound: xcb_connect has no timeout, so it runs on a thread of its
-//   own, left behind when a server takes the connection and never answers.
+//   own, left behind when a server takes the connection and never answers. The connection made is
+//   kept for the display-loss check, which would otherwise wait on a silent server again.
 // - Where Qt would find no display (it aborts then), the reason is one line of ours.
 
 #include <functional>
@@ -40,14 +41,18 @@ bool xServerAnswers(const char* display);
 // Why Qt would find no display to start on (it aborts then), or nothing. `platform` is the
 // QT_QPA_PLATFORM Qt will read (null or empty: its own choice, which takes either kind of
 // display); `display` and `waylandDisplay` are DISPLAY and WAYLAND_DISPLAY as set (null: unset);
-// `xSilent`: the X server took the connection but did not answer it.
+// `xSilent`: the X server took the connection but did not answer it; `waylandSilentAfter` > 0: the
+// compositor took it and did not answer within that many seconds.
 std::optional<std::string> unreachableDisplay(const char* platform, const char* display, bool xServer,
-                                              const char* waylandDisplay, bool compositor, bool xSilent = false);
+                                              const char* waylandDisplay, bool compositor, bool xSilent = false,
+                                              double waylandSilentAfter = 0);
 
 // What a Wayland compositor at WAYLAND_DISPLAY offers, as the view's layer finds out.
 struct WaylandAnswer {
     bool compositor = false;  // one answers, or it cannot be told
     WaylandDesktop desktop = WaylandDesktop::none;
+    // > 0: it took the connection and did not answer within this many seconds.
+    double silentAfter = 0;
 };
 
 struct QtPlatformChoice {
@@ -59,7 +64,12 @@ struct QtPlatformChoice {
 };
 
 // Asks the displays of the environment (`probeWayland` only when WAYLAND_DISPLAY is set) and sets
-// QT_QPA_PLATFORM for Qt's start.
+// QT_QPA_PLATFORM for Qt's start. The connection to the X server is kept (keptXConnection).
 QtPlatformChoice chooseQtPlatform(const std::function<WaylandAnswer()>& probeWayland);
+
+// What the choice learnt of the X server at `display`, so that a silent one is waited on once:
+// false when it did not ask that display; else true, with the connection it kept (null when the
+// server refused or did not answer).
+bool keptXConnection(const std::string& display, xcb_connection_t** connection);
 
 }  // namespace appkit::live

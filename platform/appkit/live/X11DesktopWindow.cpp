@@ -1,18 +1,17 @@
 #include "platform/appkit/live/X11DesktopWindow.h"
 
 #include "platform/system/process/UserLine.h"
+#include "platform/xcb/Outputs.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace appkit::live {
 
@@ -26,12 +25,15 @@ constexpr int ASK_INTERVAL_MS = 300;
 constexpr int REFUSED_ASK_INTERVAL_MS = 2000;
 // Asks in a row that changed nothing before a manager counts as refusing (a few seconds).
 constexpr int REFUSALS_TOLD = 12;
+// WM_HINTS: its flags (the input and urgency ones), and the words of the property.
+constexpr std::uint32_t INPUT_HINT = 1u << 0, URGENCY_HINT = 1u << 8;
+constexpr std::size_t WM_HINTS_WORDS = 9;
 
 bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t a) { return std::find(atoms.begin(), atoms.end(), a) != atoms.end(); }
 
 }  // namespace
 
-// Runs on the window's exposures and on the hold's timer.
+// Runs on the window's first exposure after a map and on the hold's timer.
 struct X11DesktopWindow::Events final : public QObject {
     explicit Events(X11DesktopWindow& owner) : owner_(owner) {
         timer.setSingleShot(true);
@@ -42,15 +44,10 @@ struct X11DesktopWindow::Events final : public QObject {
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (owner_.forward(watched, event)) return true;
-        if (armed && event->type() == QEvent::Expose && watched == owner_.widget_->windowHandle()) {
+        if (armed && event->type() == QEvent::Expose) {
             armed = false;
-            if (owner_.active_ && owner_.placement_ == DesktopPlacement::desktopType) {
-                // The manager has certainly taken the window on by now.
-                owner_.askWindowManager();
-                owner_.askForFrame();
-                owner_.holdSoon(ASK_INTERVAL_MS);
-            }
+            // The manager has certainly taken the window on by now.
+            if (owner_.active_) owner_.askAll();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -70,101 +67,166 @@ X11DesktopWindow::~X11DesktopWindow() {
 
 xcb_window_t X11DesktopWindow::window() const { return static_cast<xcb_window_t>(widget_->winId()); }
 
+namespace {
+
+// The screen the frame was made from: the smallest that holds it whole (the toolkit's screens may
+// be out of date and overlap, but each frame lies within the one it was made from), else the one
+// under its centre.
+QScreen* screenOf(QRect frame) {
+    QScreen* best = nullptr;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        if (g.contains(frame) && (!best || g.width() * g.height() < best->geometry().width() * best->geometry().height())) best = s;
+    }
+    if (best == nullptr) best = QGuiApplication::screenAt(frame.center());
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
 void X11DesktopWindow::want(QRect frame, bool sticky) {
-    frame_ = frame;
+    QScreen* screen = screenOf(frame);
+    const QRect on = screen ? screen->geometry() : frame;
+    output_ = screen ? screen->name().toStdString() : std::string();
+    insets_ = QMargins(frame.left() - on.left(), frame.top() - on.top(), on.right() - frame.right(), on.bottom() - frame.bottom());
+    ratio_ = screen ? screen->devicePixelRatio() : 1.0;
     sticky_ = sticky;
 }
 
 bool X11DesktopWindow::readPlacement(bool waitForName) {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr) return false;
     const WindowManagerInfo manager = readWindowManager(c);
     if (waitForName && manager.running && (manager.name.empty() || manager.supported.empty())) return false;
-    supported_ = atomsOf(c, firstRoot(c), atom(c, Atom::NET_SUPPORTED));
+    supported_ = x11::atomsOf(c, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_SUPPORTED));
     const DesktopPlacement placement = desktopPlacementFor(manager);
     const bool forwards = frameTakesPointer(manager);
     const bool changed = placement != placement_ || forwards != forwardsPointer_;
     placement_ = placement;
     forwardsPointer_ = forwards;
+    takesWheel_ = managerTakesWheel(manager);
     return changed;
 }
 
-namespace {
-
-// Qt keeps a screen's top-left corner where the server has it and scales what lies beyond it.
-QPoint devicePixels(const QScreen* screen, QPointF logical) {
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
-    const QPointF device = origin + (logical - origin) * ratio;
-    return QPoint(static_cast<int>(std::lround(device.x())), static_cast<int>(std::lround(device.y())));
+// The designated output as the server has it now (the primary one while it is gone, the whole
+// screen without RandR), less the frame's insets in device pixels.
+QRect X11DesktopWindow::wantedPixels(xcb_connection_t* c) const {
+    const xcb_window_t root = x11::firstRoot(c);
+    const std::vector<x11::Output> outputs = x11::readOutputs(c, root);
+    std::optional<x11::Output> output = x11::outputNamed(outputs, output_);
+    for (const x11::Output& o : outputs) {
+        if (!output && o.primary) output = o;
+    }
+    if (!output && !outputs.empty()) output = outputs.front();
+    QRect monitor;
+    if (output) {
+        monitor = QRect(output->x, output->y, output->width, output->height);
+    } else if (const auto g = x11::own(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr))) {
+        monitor = QRect(0, 0, g->width, g->height);
+    }
+    const auto device = [this](int logical) { return static_cast<int>(std::lround(logical * ratio_)); };
+    return monitor.marginsRemoved(QMargins(device(insets_.left()), device(insets_.top()), device(insets_.right()), device(insets_.bottom())));
 }
 
-}  // namespace
-
-QRect X11DesktopWindow::wantedPixels() const {
-    QScreen* screen = QGuiApplication::screenAt(frame_.center());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    return QRect(devicePixels(screen, frame_.topLeft()), devicePixels(screen, frame_.topLeft() + QPoint(frame_.width(), frame_.height())) - QPoint(1, 1));
+// The one list of the states it should have: on, or asked off.
+std::vector<std::pair<xcb_atom_t, bool>> X11DesktopWindow::wantedStates(xcb_connection_t* c) const {
+    return {{x11::atom(c, x11::Atom::NET_WM_STATE_BELOW), true},
+            {x11::atom(c, x11::Atom::NET_WM_STATE_SKIP_TASKBAR), true},
+            {x11::atom(c, x11::Atom::NET_WM_STATE_SKIP_PAGER), true},
+            {x11::atom(c, x11::Atom::NET_WM_STATE_STICKY), sticky_},
+            // mutter sets it on a window it maps without focus over the focused one.
+            {x11::atom(c, x11::Atom::NET_WM_STATE_DEMANDS_ATTENTION), false}};
 }
 
-void X11DesktopWindow::beforeMap() {
-    xcb_connection_t* c = qtXcbConnection();
-    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
-    if (watcher_) watcher_->start();
+// Before mapping these properties are ours; Qt merges its own states into the list on show.
+void X11DesktopWindow::writeOwnProperties(xcb_connection_t* c) {
     const xcb_window_t w = window();
-    // A window put on screen goes to the workspace the user is on now.
-    workspace_.reset();
-    chooseWorkspace(c);
-    // Before mapping the property is ours; Qt merges its own states into it on show.
-    std::vector<xcb_atom_t> states = {atom(c, Atom::NET_WM_STATE_BELOW), atom(c, Atom::NET_WM_STATE_SKIP_TASKBAR),
-                                      atom(c, Atom::NET_WM_STATE_SKIP_PAGER)};
-    if (sticky_) states.push_back(atom(c, Atom::NET_WM_STATE_STICKY));
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
+    std::vector<xcb_atom_t> states;
+    for (const auto& [state, on] : wantedStates(c)) {
+        if (on) states.push_back(state);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     // Qt reads its window-type property when the native window is made, which for a widget is
     // before we can reach its QWindow: write the type it would have written.
-    const xcb_atom_t type = atom(c, Atom::NET_WM_WINDOW_TYPE_DESKTOP);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32, 1, &type);
+    const xcb_atom_t type = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32, 1, &type);
     if (workspace_) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, Atom::NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1,
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1,
                             &*workspace_);
     } else {
-        xcb_delete_property(c, w, atom(c, Atom::NET_WM_DESKTOP));
+        xcb_delete_property(c, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP));
     }
-    if (placement_ == DesktopPlacement::unmanaged) keepAtBottom(c, w);
+    // No input and no urgency: a manager then neither focuses it on a click (icewm did) nor
+    // marks it as wanting attention. Qt's other hints (its window group) stay.
+    std::array<std::uint32_t, WM_HINTS_WORDS> hints{};
+    const auto hintsCookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, WM_HINTS_WORDS);
+    const auto protocolsCookie = xcb_get_property(c, 0, w, x11::atom(c, x11::Atom::WM_PROTOCOLS), XCB_ATOM_ATOM, 0, 64);
+    if (const auto reply = x11::own(xcb_get_property_reply(c, hintsCookie, nullptr)); reply && reply->format == 32) {
+        const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        std::copy_n(words, std::min<std::size_t>(WM_HINTS_WORDS, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4),
+                    hints.begin());
+    }
+    hints[0] = (hints[0] | INPUT_HINT) & ~URGENCY_HINT;
+    hints[1] = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, WM_HINTS_WORDS, hints.data());
+    std::vector<xcb_atom_t> protocols = x11::atomsIn(x11::own(xcb_get_property_reply(c, protocolsCookie, nullptr)));
+    std::erase(protocols, x11::atom(c, x11::Atom::WM_TAKE_FOCUS));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::WM_PROTOCOLS), XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(protocols.size()), protocols.data());
+}
+
+void X11DesktopWindow::beforeMap() {
+    xcb_connection_t* c = x11::qtXcbConnection();
+    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+    if (watcher_) watcher_->start();
+    // A window put on screen goes to the workspace the user is on now.
+    workspace_.reset();
+    chooseWorkspace(c);
+    writeOwnProperties(c);
+    // Its place in device pixels before the manager sees it: the toolkit's own would be its
+    // logical frame times the scale, a pixel off at a fractional one.
+    askForFrame();
+    if (placement_ == DesktopPlacement::unmanaged) x11::keepAtBottom(c, window());
     xcb_flush(c);
 }
 
 void X11DesktopWindow::mapped() {
     active_ = true;
     refusals_ = 0;
+    frame_ = window();
+    if (QWindow* handle = widget_->windowHandle()) {
+        // Qt asks the manager to activate the top-level window of a native child that is
+        // clicked (the scene's view) unless the child declines focus: icewm then takes the
+        // keyboard from the user's window, and mutter marks the wallpaper as wanting attention.
+        for (QWindow* child : handle->findChildren<QWindow*>()) child->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        handle->removeEventFilter(events_.get());
+        handle->installEventFilter(events_.get());
+        if (forwardsPointer_) pointer_.follow(handle, takesWheel_);
+    }
     if (placement_ == DesktopPlacement::unmanaged) {
-        keepAtBottom(qtXcbConnection(), window());
+        x11::keepAtBottom(x11::qtXcbConnection(), window());
+        holdSoon(ASK_INTERVAL_MS);
         return;
     }
     // A manager that handled the last unmap after the write before the map has erased it again,
     // and some put their own defaults over it: ask now, and again once the window is on screen.
     askWindowManager();
-    // The application's filter sees the events of the windows inside this one (the scene's view).
-    qApp->removeEventFilter(events_.get());
-    qApp->installEventFilter(events_.get());
     events_->armed = true;
 }
 
 void X11DesktopWindow::unmapped() {
     active_ = false;
-    if (qApp) qApp->removeEventFilter(events_.get());
+    pointer_.stop();
+    if (QWindow* handle = widget_->windowHandle()) handle->removeEventFilter(events_.get());
     events_->armed = false;
     events_->timer.stop();
 }
 
+// Some managers put their defaults over a desktop window they move (jwm makes it sticky when the
+// screens change): every placement asks for the states again.
 void X11DesktopWindow::changed() {
-    if (!active_ || placement_ != DesktopPlacement::desktopType) return;
-    // Some managers put their defaults over a desktop window they move (jwm makes it sticky when
-    // the screens change): every placement asks for the states again.
-    askWindowManager();
-    askForFrame();
-    holdSoon(ASK_INTERVAL_MS);
+    if (active_) askAll();
 }
 
 // A new manager may want the other kind of window, and it knows none of the states the last one
@@ -175,108 +237,100 @@ void X11DesktopWindow::managerChanged() {
         if (replace_) replace_();
         return;
     }
-    if (placement_ != DesktopPlacement::desktopType) return;
     // A restarting manager places the windows it takes on by its own rules.
     refusals_ = 0;
-    askWindowManager();
-    askForFrame();
-    holdSoon(ASK_INTERVAL_MS);
+    askAll();
 }
 
-void X11DesktopWindow::configured() {
+// Only its own window and the frame that holds it matter to its place; unmanaged, any window the
+// root's stack changes for may have gone below it.
+void X11DesktopWindow::configured(const std::vector<xcb_window_t>& windows) {
     if (!active_) return;
-    if (placement_ == DesktopPlacement::unmanaged) {
-        restack();
-    } else {
-        holdSoon();
+    const xcb_window_t own = window();
+    if (has(windows, own)) {
+        // Reparented, perhaps: the root's child that holds it now.
+        xcb_connection_t* c = x11::qtXcbConnection();
+        for (xcb_window_t w = own; c != nullptr;) {
+            const auto tree = x11::own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+            if (!tree) break;
+            frame_ = w;
+            if (tree->parent == tree->root) break;
+            w = tree->parent;
+        }
     }
+    if (placement_ == DesktopPlacement::unmanaged) restack();
+    if (has(windows, own) || has(windows, frame_)) holdSoon();
 }
 
 void X11DesktopWindow::stateChanged() {
     if (active_ && placement_ == DesktopPlacement::desktopType) holdSoon();
 }
 
-namespace {
-
-// X's button numbers and state bits for Qt's.
-std::uint8_t buttonNumber(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton: return 1;
-        case Qt::MiddleButton: return 2;
-        case Qt::RightButton: return 3;
-        case Qt::BackButton: return 8;
-        case Qt::ForwardButton: return 9;
-        default: return 0;
-    }
+// A change of the monitors is no refusal: the place wanted moved. A burst of them is read at the
+// hold, so the last one wins.
+void X11DesktopWindow::outputsChanged() {
+    if (!active_) return;
+    refusals_ = 0;
+    holdSoon();
 }
 
-std::uint16_t stateBits(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
-    std::uint16_t state = 0;
-    if (modifiers & Qt::ShiftModifier) state |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & Qt::ControlModifier) state |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & Qt::AltModifier) state |= XCB_MOD_MASK_1;
-    if (modifiers & Qt::MetaModifier) state |= XCB_MOD_MASK_4;
-    if (buttons & Qt::LeftButton) state |= XCB_BUTTON_MASK_1;
-    if (buttons & Qt::MiddleButton) state |= XCB_BUTTON_MASK_2;
-    if (buttons & Qt::RightButton) state |= XCB_BUTTON_MASK_3;
-    return state;
+void X11DesktopWindow::stackingChanged() {
+    if (active_ && placement_ == DesktopPlacement::desktopType) holdSoon();
 }
 
-}  // namespace
-
-// The buttons that reach the window go to the root as the manager would have had them without
-// it (its root menu); the implicit grab of a press is given up first so that the manager can take
-// the pointer. Qt takes them from the server as XInput events, so they are forwarded from Qt's.
-bool X11DesktopWindow::forward(QObject* receiver, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::Wheel) {
-        return false;
+std::optional<X11DesktopWindow::OtherDesktop> X11DesktopWindow::otherDesktop(xcb_connection_t* c) const {
+    const auto list = x11::own(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr));
+    if (!list || list->format != 32) return std::nullopt;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const auto* end = ids + xcb_get_property_value_length(list.get()) / 4;
+    // The list runs from the bottom up: the windows after this one are above it.
+    const auto* own = std::find(ids, end, window());
+    if (own == end) return std::nullopt;
+    struct Asked {
+        xcb_window_t id;
+        bool above;
+        xcb_get_property_cookie_t type;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<Asked> asked;
+    for (const auto* id = ids; id != end; ++id) {
+        if (id == own) continue;
+        asked.push_back({*id, id > own, xcb_get_property(c, 0, *id, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 0, 16),
+                         xcb_get_window_attributes(c, *id)});
     }
-    auto* target = qobject_cast<QWindow*>(receiver);
-    QWindow* top = widget_->windowHandle();
-    while (target && target != top) target = target->parent();
-    xcb_connection_t* c = qtXcbConnection();
-    if (target == nullptr || top == nullptr || c == nullptr || !active_ || !forwardsPointer_) return false;
-    // Qt reports a second press as a press and a double click: the press went already.
-    if (type == QEvent::MouseButtonDblClick) return true;
-    const auto* input = static_cast<const QSinglePointEvent*>(event);
-    std::uint8_t button = 0;
-    if (type == QEvent::Wheel) {
-        const QPoint delta = static_cast<const QWheelEvent*>(event)->angleDelta();
-        button = delta.y() > 0 ? 4 : delta.y() < 0 ? 5 : delta.x() > 0 ? 6 : 7;
+    std::optional<OtherDesktop> found;
+    const xcb_atom_t desktopType = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
+    for (const Asked& a : asked) {
+        const std::vector<xcb_atom_t> types = x11::atomsIn(x11::own(xcb_get_property_reply(c, a.type, nullptr)));
+        const auto attributes = x11::own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        if (!has(types, desktopType) || !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (!found || a.above) found = OtherDesktop{a.id, a.above};
+    }
+    return found;
+}
+
+void X11DesktopWindow::tellCovered(xcb_connection_t* c, xcb_window_t other) {
+    const auto instance = x11::own(xcb_get_property_reply(c, xcb_get_property(c, 0, other, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
+    std::string program = instance ? std::string(static_cast<const char*>(xcb_get_property_value(instance.get())),
+                                                 static_cast<std::size_t>(xcb_get_property_value_length(instance.get())))
+                                   : std::string();
+    program = program.substr(0, program.find('\0'));
+    if (program.empty()) program = "another program";
+    if (std::find(coveredTold_.begin(), coveredTold_.end(), program) != coveredTold_.end()) return;
+    coveredTold_.push_back(program);
+    sys::sayLine("the desktop window of " + program + " is on this screen: the wallpaper is kept above it");
+}
+
+void X11DesktopWindow::goAbove(xcb_connection_t* c, xcb_window_t other) {
+    if (has(supported_, x11::atom(c, x11::Atom::NET_RESTACK_WINDOW))) {
+        x11::sendToRoot(c, window(), x11::atom(c, x11::Atom::NET_RESTACK_WINDOW), {2, other, XCB_STACK_MODE_ABOVE, 0, 0});
     } else {
-        button = buttonNumber(input->button());
-    }
-    if (button == 0) return true;
-    const QPoint at = devicePixels(top->screen(), input->globalPosition());
-    const auto x = static_cast<std::int16_t>(at.x()), y = static_cast<std::int16_t>(at.y());
-    const xcb_window_t root = firstRoot(c);
-    const auto time = static_cast<xcb_timestamp_t>(input->timestamp());
-    xcb_button_press_event_t forwarded{};
-    forwarded.detail = button;
-    forwarded.time = time;
-    forwarded.root = root;
-    forwarded.event = root;
-    forwarded.child = XCB_NONE;
-    forwarded.root_x = forwarded.event_x = x;
-    forwarded.root_y = forwarded.event_y = y;
-    forwarded.same_screen = 1;
-    // A wheel step is a press and a release, as the server reports it.
-    const bool press = type != QEvent::MouseButtonRelease;
-    const Qt::MouseButtons held = input->buttons() & ~(press ? input->button() : Qt::NoButton);
-    forwarded.state = stateBits(input->modifiers(), held | (press ? Qt::NoButton : input->button()));
-    if (press) {
-        xcb_ungrab_pointer(c, time);
-        forwarded.response_type = XCB_BUTTON_PRESS;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, reinterpret_cast<const char*>(&forwarded));
-    }
-    if (!press || type == QEvent::Wheel) {
-        forwarded.response_type = XCB_BUTTON_RELEASE;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_BUTTON_RELEASE, reinterpret_cast<const char*>(&forwarded));
+        const std::uint32_t values[] = {other, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, window(), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     xcb_flush(c);
-    return true;
 }
 
 void X11DesktopWindow::restack() {
@@ -286,17 +340,28 @@ void X11DesktopWindow::restack() {
         restacks_ = 0;
     }
     if (restacks_ > MOST_RESTACKS_PER_SECOND) return;
-    if (keepAtBottom(qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
+    if (x11::keepAtBottom(x11::qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
         sys::sayLine("another window keeps going below the wallpaper; it is left there for a second");
     }
+}
+
+void X11DesktopWindow::askAll() {
+    if (placement_ == DesktopPlacement::desktopType) {
+        askWindowManager();
+        if (xcb_connection_t* c = x11::qtXcbConnection()) {
+            if (const auto other = otherDesktop(c); other && other->above) goAbove(c, other->id);
+        }
+    }
+    askForFrame();
+    holdSoon(refusals_ >= REFUSALS_TOLD ? REFUSED_ASK_INTERVAL_MS : ASK_INTERVAL_MS);
 }
 
 // Some managers keep a new window out of their panels' room (icewm stops it at its taskbar) but
 // let it be moved there once it is on screen.
 void X11DesktopWindow::askForFrame() {
-    xcb_connection_t* c = qtXcbConnection();
-    if (c == nullptr) return;
-    const QRect r = wantedPixels();
+    xcb_connection_t* c = x11::qtXcbConnection();
+    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+    const QRect r = wantedPixels(c);
     const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x()), static_cast<std::uint32_t>(r.y()),
                                     static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height())};
     xcb_configure_window(c, window(), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -310,25 +375,19 @@ void X11DesktopWindow::chooseWorkspace(xcb_connection_t* c) {
     if (sticky_) {
         workspace_ = ALL_DESKTOPS;
     } else if (!workspace_ || *workspace_ == ALL_DESKTOPS) {
-        workspace_ = valueOf(c, firstRoot(c), atom(c, Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
+        workspace_ = x11::valueOf(c, x11::firstRoot(c), x11::atom(c, x11::Atom::NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL);
     }
 }
 
-// A mapped window's state belongs to the window manager: ask it by client message, the whole
-// list, DEMANDS_ATTENTION off (mutter sets it on a window it maps without focus over the focused
-// one, which every desktop window is).
+// A mapped window's state belongs to the window manager: ask it by client message, the whole list.
 void X11DesktopWindow::askWindowManager() {
-    xcb_connection_t* c = qtXcbConnection();
+    xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     const xcb_window_t w = window();
     chooseWorkspace(c);
-    if (workspace_) sendToRoot(c, w, atom(c, Atom::NET_WM_DESKTOP), {*workspace_, 1, 0, 0, 0});
-    const std::pair<Atom, bool> states[] = {{Atom::NET_WM_STATE_BELOW, true},
-                                            {Atom::NET_WM_STATE_SKIP_TASKBAR, true},
-                                            {Atom::NET_WM_STATE_SKIP_PAGER, true},
-                                            {Atom::NET_WM_STATE_STICKY, sticky_},
-                                            {Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
-    for (const auto& [name, on] : states) sendToRoot(c, w, atom(c, Atom::NET_WM_STATE), {on ? 1u : 0u, atom(c, name), 0, 1, 0});
+    if (workspace_) x11::sendToRoot(c, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP), {*workspace_, 1, 0, 0, 0});
+    const xcb_atom_t property = x11::atom(c, x11::Atom::NET_WM_STATE);
+    for (const auto& [state, on] : wantedStates(c)) x11::sendToRoot(c, w, property, {on ? 1u : 0u, state, 0, 1, 0});
     xcb_flush(c);
 }
 
@@ -338,26 +397,24 @@ void X11DesktopWindow::holdSoon(int ms) {
 }
 
 bool X11DesktopWindow::shownAsWanted(xcb_connection_t* c) {
-    const ShownWindow shown = readShownWindow(c, window());
+    const x11::ShownWindow shown = x11::readShownWindow(c, window());
     // Not on screen (another workspace, being taken on): nothing to compare.
     if (!shown.known || !shown.viewable) return true;
-    if (QRect(shown.x, shown.y, shown.width, shown.height) != wantedPixels()) return false;
-    const auto listed = [&](Atom name) { return has(supported_, atom(c, name)); };
-    const std::pair<Atom, bool> states[] = {{Atom::NET_WM_STATE_BELOW, true},
-                                            {Atom::NET_WM_STATE_SKIP_TASKBAR, true},
-                                            {Atom::NET_WM_STATE_SKIP_PAGER, true},
-                                            {Atom::NET_WM_STATE_STICKY, sticky_},
-                                            {Atom::NET_WM_STATE_DEMANDS_ATTENTION, false}};
-    for (const auto& [name, on] : states) {
-        if (listed(name) && has(shown.states, atom(c, name)) != on) return false;
+    if (QRect(shown.x, shown.y, shown.width, shown.height) != wantedPixels(c)) return false;
+    if (placement_ == DesktopPlacement::unmanaged) return true;
+    for (const auto& [state, on] : wantedStates(c)) {
+        if (has(supported_, state) && has(shown.states, state) != on) return false;
     }
-    if (listed(Atom::NET_WM_DESKTOP) && workspace_ && shown.desktop && *shown.desktop != *workspace_) return false;
-    return true;
+    const bool listsDesktop = has(supported_, x11::atom(c, x11::Atom::NET_WM_DESKTOP));
+    if (listsDesktop && workspace_ && shown.desktop && *shown.desktop != *workspace_) return false;
+    const auto other = otherDesktop(c);
+    if (other) tellCovered(c, other->id);
+    return !(other && other->above);
 }
 
 void X11DesktopWindow::hold() {
-    xcb_connection_t* c = qtXcbConnection();
-    if (c == nullptr || !active_ || placement_ != DesktopPlacement::desktopType || !widget_->isVisible()) return;
+    xcb_connection_t* c = x11::qtXcbConnection();
+    if (c == nullptr || !active_ || !widget_->isVisible()) return;
     if (shownAsWanted(c)) {
         refusals_ = 0;
         return;
@@ -374,9 +431,7 @@ void X11DesktopWindow::hold() {
         sys::sayOnce("manager refuses", "the window manager keeps moving the desktop window or changing its states; it is asked again "
                      "every few seconds");
     }
-    askWindowManager();
-    askForFrame();
-    holdSoon(refusals_ >= REFUSALS_TOLD ? REFUSED_ASK_INTERVAL_MS : ASK_INTERVAL_MS);
+    askAll();
 }
 
 }  // namespace appkit::live

@@ -63,7 +63,8 @@ void catchXLossFaults(const std::string& display, const std::string& line) {
     xLossLine = ::strdup(line.c_str());
     std::snprintf(xSocket.sun_path, sizeof xSocket.sun_path, "/tmp/.X11-unix/X%s", server.c_str() + 1);
     xSocket.sun_family = AF_UNIX;
-    ownConnection = connectXServer(display.c_str(), X_SERVER_ANSWER_SECONDS, nullptr);
+    // The platform's choice asked this server already: one silent server is waited on once.
+    if (!keptXConnection(display, &ownConnection)) ownConnection = connectXServer(display.c_str(), X_SERVER_ANSWER_SECONDS, nullptr);
     struct sigaction action{};
     action.sa_sigaction = onSegv;
     action.sa_flags = SA_SIGINFO;

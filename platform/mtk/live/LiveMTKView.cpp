@@ -161,7 +161,7 @@ struct detail::LiveViewImpl {
     }
 
     bool exposed() const {
-        if (background) return background->isMapped();
+        if (background) return background->isMapped() && !background->covered();
         return window && window->isExposed() && !(visibility && visibility->covered());
     }
 
@@ -383,6 +383,7 @@ std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string*
     }
     impl.background->setChangeHandler([&impl] { impl.onExposed(); });
     impl.background->setFrameCallbackHandler([&impl] { impl.onFrameCallback(); });
+    impl.background->setCoveredHandler([&impl] { impl.onVisibilityChanged(); });
     if (!impl.current()) {
         mtl::setError(error, "Cannot make the Wayland background's OpenGL context current");
         return nullptr;

@@ -18,6 +18,8 @@ std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer, std:
 bool WaylandBackground::makeCurrent() { return false; }
 bool WaylandBackground::swapBuffers() { return false; }
 bool WaylandBackground::awaitingFrameCallback() const { return false; }
+bool WaylandBackground::covered() const { return false; }
+void WaylandBackground::setCoveredHandler(std::function<void()>) {}
 void WaylandBackground::place(const std::string&, int, int) {}
 void WaylandBackground::remove() {}
 bool WaylandBackground::isMapped() const { return false; }

@@ -10,6 +10,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <QAbstractEventDispatcher>
@@ -18,13 +19,17 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <list>
 
 #include "platform/mtk/live/CompositorLoss.h"
+#include "platform/mtk/live/SwayTree.h"
 
 namespace mtk::live {
 
@@ -41,10 +46,61 @@ void setProblem(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+enum class Answer { answered, failed, silent };
+
+// One round trip with a bound: a compositor that takes the connection and never answers must not
+// hold the start (libwayland's own round trip waits for good).
+Answer roundTrip(wl_display* display, std::chrono::steady_clock::time_point deadline) {
+    bool done = false;
+    static constexpr wl_callback_listener SYNC_LISTENER = {
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &SYNC_LISTENER, &done);
+    Answer answer = Answer::answered;
+    while (!done) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            answer = Answer::failed;
+            break;
+        }
+        if (done) break;
+        if (wl_display_prepare_read(display) != 0) continue;  // events queued meanwhile: dispatch them
+        const int flushed = wl_display_flush(display);
+        if (flushed < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            answer = Answer::failed;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            wl_display_cancel_read(display);
+            answer = Answer::silent;
+            break;
+        }
+        pollfd ready{wl_display_get_fd(display), static_cast<short>(POLLIN | (flushed < 0 ? POLLOUT : 0)), 0};
+        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled <= 0 || !(ready.revents & (POLLIN | POLLERR | POLLHUP))) {
+            wl_display_cancel_read(display);
+            continue;  // the deadline, a signal, or room to write: looked at on the next turn
+        }
+        if (wl_display_read_events(display) < 0) {
+            answer = Answer::failed;
+            break;
+        }
+    }
+    wl_callback_destroy(sync);
+    return answer;
+}
+
+std::chrono::steady_clock::time_point answerDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(WAYLAND_ANSWER_SECONDS));
+}
+
 struct Globals {
     wl_compositor* compositor = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     zxdg_output_manager_v1* xdgOutputs = nullptr;
+    zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
 };
 
 }  // namespace
@@ -63,10 +119,23 @@ struct WaylandBackground::Impl {
         bool named = false;
     };
 
+    // Another client's window, as the compositor's foreign-toplevel list says; its states and
+    // outputs are double-buffered until its done event.
+    struct Toplevel {
+        Impl* owner = nullptr;
+        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+        std::vector<wl_output*> outputs, pendingOutputs;
+        bool covering = false, pendingCovering = false;  // maximised or fullscreen, not minimised
+    };
+
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     Globals globals;
     std::list<Output> outputs;  // stable addresses: each is a listener's data
+    std::list<Toplevel> toplevels;
+    std::unique_ptr<SwayTree> swayTree;
+    bool covered = false;
+    std::function<void()> coveredChanged;
 
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     EGLConfig eglConfig = nullptr;
@@ -116,6 +185,10 @@ struct WaylandBackground::Impl {
             self->globals.xdgOutputs = static_cast<zxdg_output_manager_v1*>(
                 wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
             for (Output& o : self->outputs) self->watchLogical(o);
+        } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
+            self->globals.toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+                registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+            zwlr_foreign_toplevel_manager_v1_add_listener(self->globals.toplevels, &TOPLEVELS_LISTENER, self);
         } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
             Output& o = self->outputs.emplace_back();
             o.owner = self;
@@ -134,6 +207,9 @@ struct WaylandBackground::Impl {
             const bool wasOurs = self->on == &*it;
             if (wasOurs) self->destroySurface();
             if (it->xdg) zxdg_output_v1_destroy(it->xdg);
+            for (Toplevel& t : self->toplevels) {
+                for (auto* on : {&t.outputs, &t.pendingOutputs}) on->erase(std::remove(on->begin(), on->end(), it->output), on->end());
+            }
             releaseOutput(it->output);
             self->outputs.erase(it);
             // The compositor may not close a surface whose output went: move it ourselves.
@@ -212,6 +288,78 @@ struct WaylandBackground::Impl {
     static void xdgDescription(void*, zxdg_output_v1*, const char*) {}
     static constexpr zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {xdgPosition, xdgSize, xdgDone, xdgName,
                                                                     xdgDescription};
+
+    // --- other clients' windows
+    static void toplevelCreated(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+        auto* self = static_cast<Impl*>(data);
+        Toplevel& t = self->toplevels.emplace_back();
+        t.owner = self;
+        t.handle = handle;
+        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &TOPLEVEL_LISTENER, &t);
+    }
+    static void toplevelsFinished(void* data, zwlr_foreign_toplevel_manager_v1* manager) {
+        auto* self = static_cast<Impl*>(data);
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+        self->globals.toplevels = nullptr;
+    }
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener TOPLEVELS_LISTENER = {toplevelCreated, toplevelsFinished};
+
+    static void toplevelTitle(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+    static void toplevelAppId(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
+    static void toplevelEnter(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output* output) {
+        static_cast<Toplevel*>(data)->pendingOutputs.push_back(output);
+    }
+    static void toplevelLeave(void* data, zwlr_foreign_toplevel_handle_v1*, wl_output* output) {
+        auto& on = static_cast<Toplevel*>(data)->pendingOutputs;
+        on.erase(std::remove(on.begin(), on.end(), output), on.end());
+    }
+    static void toplevelState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+        bool large = false, minimised = false;
+        const auto* state = static_cast<const std::uint32_t*>(states->data);
+        for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+            large = large || state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED ||
+                    state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN;
+            minimised = minimised || state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED;
+        }
+        static_cast<Toplevel*>(data)->pendingCovering = large && !minimised;
+    }
+    static void toplevelDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
+        auto* t = static_cast<Toplevel*>(data);
+        t->outputs = t->pendingOutputs;
+        t->covering = t->pendingCovering;
+        t->owner->recomputeCovered();
+    }
+    static void toplevelClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+        auto* t = static_cast<Toplevel*>(data);
+        Impl* self = t->owner;
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+        self->toplevels.remove_if([t](const Toplevel& each) { return &each == t; });
+        self->recomputeCovered();
+    }
+    static void toplevelParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener TOPLEVEL_LISTENER = {
+        toplevelTitle, toplevelAppId, toplevelEnter, toplevelLeave, toplevelState, toplevelDone, toplevelClosed,
+        toplevelParent};
+
+    // Covered: sway's tree, where it answers, knows which windows are visible (the foreign list
+    // also names windows on workspaces not shown); elsewhere a maximised or fullscreen window on
+    // our output covers it.
+    void recomputeCovered() {
+        bool now = false;
+        if (on && swayTree && swayTree->answers()) {
+            now = swayTree->covers(on->info.name);
+        } else if (on) {
+            now = std::any_of(toplevels.begin(), toplevels.end(), [this](const Toplevel& t) {
+                return t.covering && std::find(t.outputs.begin(), t.outputs.end(), on->output) != t.outputs.end();
+            });
+        }
+        if (now == covered) return;
+        covered = now;
+        // Inside libwayland's dispatch, or the tree's read: the view acts on the next turn.
+        QTimer::singleShot(0, &context, [this] {
+            if (coveredChanged) coveredChanged();
+        });
+    }
 
     Output* chooseOutput() {
         if (outputs.empty()) return nullptr;
@@ -330,6 +478,7 @@ struct WaylandBackground::Impl {
         zwlr_layer_surface_v1_set_keyboard_interactivity(layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
         wl_surface_commit(surface);
         wl_display_flush(display);
+        recomputeCovered();
     }
 
     void destroySurface() {
@@ -349,6 +498,7 @@ struct WaylandBackground::Impl {
         if (surface) wl_surface_destroy(surface);
         surface = nullptr;
         on = nullptr;
+        recomputeCovered();
         width = height = 0;
         configurePending = false;
         if (had && display) wl_display_flush(display);
@@ -418,10 +568,11 @@ WaylandBackgroundSupport probeWaylandBackground() {
         [](void*, wl_registry*, std::uint32_t) {}};
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &listener, &seen);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    const Answer answer = roundTrip(display, answerDeadline());
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (!answered) return WaylandBackgroundSupport::noCompositor;
+    if (answer == Answer::silent) return WaylandBackgroundSupport::silent;
+    if (answer == Answer::failed) return WaylandBackgroundSupport::noCompositor;
     return seen.layerShell ? WaylandBackgroundSupport::available : WaylandBackgroundSupport::noLayerShell;
 }
 
@@ -438,9 +589,14 @@ std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer layer
     }
     d.registry = wl_display_get_registry(d.display);
     wl_registry_add_listener(d.registry, &Impl::REGISTRY_LISTENER, &d);
-    // Globals, then the outputs' names and geometry.
-    if (wl_display_roundtrip(d.display) < 0 || wl_display_roundtrip(d.display) < 0) {
-        setProblem(error, "the Wayland compositor does not answer");
+    // Globals, then the outputs' names and geometry, within one bound.
+    const auto deadline = answerDeadline();
+    Answer answer = roundTrip(d.display, deadline);
+    if (answer == Answer::answered) answer = roundTrip(d.display, deadline);
+    if (answer != Answer::answered) {
+        setProblem(error, answer == Answer::silent ? "the Wayland compositor does not answer within " +
+                                                         std::to_string(static_cast<int>(WAYLAND_ANSWER_SECONDS)) + " s"
+                                                   : "the Wayland connection failed");
         return nullptr;
     }
     if (!d.globals.compositor || !d.globals.layerShell) {
@@ -478,6 +634,8 @@ std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer layer
         return nullptr;
     }
 
+    d.swayTree = SwayTree::follow([impl = &d] { impl->recomputeCovered(); });
+
     d.notifier = new QSocketNotifier(wl_display_get_fd(d.display), QSocketNotifier::Read, &d.context);
     QObject::connect(d.notifier, &QSocketNotifier::activated, &d.context, [impl = &d] { impl->dispatch(); });
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
@@ -496,6 +654,8 @@ WaylandBackground::~WaylandBackground() {
         if (d.eglContext != EGL_NO_CONTEXT) eglDestroyContext(d.eglDisplay, d.eglContext);
         eglTerminate(d.eglDisplay);
     }
+    for (Impl::Toplevel& t : d.toplevels) zwlr_foreign_toplevel_handle_v1_destroy(t.handle);
+    if (d.globals.toplevels) zwlr_foreign_toplevel_manager_v1_destroy(d.globals.toplevels);
     for (Impl::Output& o : d.outputs) {
         if (o.xdg) zxdg_output_v1_destroy(o.xdg);
         Impl::releaseOutput(o.output);
@@ -563,6 +723,8 @@ void WaylandBackground::setFrameCallbackHandler(std::function<void()> handler) {
     impl_->frameCalledBack = std::move(handler);
 }
 bool WaylandBackground::awaitingFrameCallback() const { return impl_->frameCallback != nullptr; }
+bool WaylandBackground::covered() const { return impl_->covered; }
+void WaylandBackground::setCoveredHandler(std::function<void()> handler) { impl_->coveredChanged = std::move(handler); }
 
 void WaylandBackground::setFaultsForTesting(const WaylandBackgroundFaults& f) { faults = f; }
 

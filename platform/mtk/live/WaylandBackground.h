@@ -16,6 +16,8 @@
 // - Buffers swap without blocking on the compositor's frame callbacks, so a covered surface never
 //   blocks the event loop; each swap asks for one, and the view draws no new frame while it is
 //   outstanding, so a compositor that stops calling back a hidden surface stops the drawing.
+// - Covered is known where the compositor tells it: sway's tree (its visible windows filling the
+//   output), else the wlr foreign-toplevel list (a maximised or fullscreen window on the output).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,13 @@
 
 namespace mtk::live {
 
-// unknown: built without Wayland, so whether a compositor answers cannot be told.
-enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available, unknown };
+// unknown: built without Wayland, so whether a compositor answers cannot be told; silent: one took
+// the connection and did not answer within WAYLAND_ANSWER_SECONDS.
+enum class WaylandBackgroundSupport { noCompositor, noLayerShell, available, unknown, silent };
+
+// How long a compositor may take to answer a round trip: long enough for one busy starting a
+// session, short enough that a silent one leaves time for the rest of the start.
+inline constexpr double WAYLAND_ANSWER_SECONDS = 8;
 
 // The layer-shell layer the surface goes on: background, or bottom (above other background
 // programs, below every window).
@@ -75,6 +82,8 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     int scale() const;
+    // Other windows hide the whole surface; see setCoveredHandler.
+    bool covered() const;
     // The output the surface is on; empty when none.
     std::string outputName() const;
     std::vector<WaylandOutputInfo> outputs() const;
@@ -86,6 +95,9 @@ public:
     // Called on the GUI thread, inside the connection's dispatch, when the compositor calls back a
     // frame: draw nothing there.
     void setFrameCallbackHandler(std::function<void()> handler);
+
+    // Called on the GUI thread when covered() changed.
+    void setCoveredHandler(std::function<void()> handler);
 
     static void setFaultsForTesting(const WaylandBackgroundFaults& faults);
 

@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include "platform/mtk/live/CoveredArea.h"
+#include "platform/xcb/XcbToolbox.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,69 +20,39 @@ struct X11Visibility::State {
     xcb_connection_t* connection = nullptr;
     QPointer<QWindow> qwindow;
     xcb_window_t window = 0, root = 0;
-    xcb_atom_t stacking = 0, wmState = 0, fullscreen = 0, hidden = 0, compositorSelection = 0;
+    xcb_atom_t stacking = 0, wmState = 0, hidden = 0, frameExtents = 0, opacity = 0, compositorSelection = 0;
     bool obscured = false;
-    bool underFullscreen = false;
+    bool underWindows = false;
     bool composited = false;
     bool recheckQueued = false;
     std::function<void()> onChange;
     QObject guard;  // the queued change notices die with it
 };
 
-namespace {
-
-template <class Reply>
-struct Freed {
-    Reply* reply;
-    ~Freed() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
-// Adds `bits` to what this connection selects on `window`, keeping what it selected already.
-void selectMore(xcb_connection_t* c, xcb_window_t window, std::uint32_t selected, std::uint32_t bits) {
-    if ((selected & bits) == bits) return;
-    const std::uint32_t mask = selected | bits;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-}
-
-void selectMore(xcb_connection_t* c, xcb_window_t window, std::uint32_t bits) {
-    Freed<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
-    if (a) selectMore(c, window, a->your_event_mask, bits);
-}
-
-}  // namespace
-
 std::unique_ptr<X11Visibility> X11Visibility::follow(QWindow& window, std::function<void()> onChange) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+    xcb_connection_t* c = x11::qtXcbConnection();
+    if (c == nullptr) return nullptr;
     auto s = std::make_unique<State>();
-    s->connection = x11->connection();
+    s->connection = c;
     s->qwindow = &window;
     s->window = static_cast<xcb_window_t>(window.winId());
     s->onChange = std::move(onChange);
-    xcb_connection_t* c = s->connection;
-    Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, s->window), nullptr)};
+    const auto tree = x11::own(xcb_query_tree_reply(c, xcb_query_tree(c, s->window), nullptr));
     if (!tree) return nullptr;
     s->root = tree->root;
     int screen = 0;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it), ++screen) {
         if (it.data->root == s->root) break;
     }
-    const std::string names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
-                                 "_NET_WM_STATE_HIDDEN", "_NET_WM_CM_S" + std::to_string(screen)};
-    xcb_atom_t* atoms[] = {&s->stacking, &s->wmState, &s->fullscreen, &s->hidden, &s->compositorSelection};
-    xcb_intern_atom_cookie_t cookies[5];
-    for (int i = 0; i < 5; ++i) {
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(names[i].size()), names[i].c_str());
-    }
-    for (int i = 0; i < 5; ++i) {
-        Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, cookies[i], nullptr)};
-        *atoms[i] = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
+    s->stacking = x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING);
+    s->wmState = x11::atom(c, x11::Atom::NET_WM_STATE);
+    s->hidden = x11::atom(c, x11::Atom::NET_WM_STATE_HIDDEN);
+    s->frameExtents = x11::atom(c, x11::Atom::NET_FRAME_EXTENTS);
+    s->opacity = x11::atom(c, x11::Atom::NET_WM_WINDOW_OPACITY);
+    s->compositorSelection = x11::internAtom(c, "_NET_WM_CM_S" + std::to_string(screen));
     std::unique_ptr<X11Visibility> v(new X11Visibility(std::move(s)));
     v->reselect();
-    selectMore(c, v->state_->root, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    x11::selectMore(c, v->state_->root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     v->recheck();
     qGuiApp->installNativeEventFilter(v.get());
     return v;
@@ -95,69 +65,84 @@ X11Visibility::~X11Visibility() {
 }
 
 bool X11Visibility::covered() const {
-    // A compositor's windows all read as unobscured; the fullscreen rule stands in for it there.
-    return state_->composited ? state_->underFullscreen : state_->obscured;
+    // A compositor's windows all read as unobscured; the stacking rule stands in for it there.
+    return state_->composited ? state_->underWindows : state_->obscured;
 }
 
 void X11Visibility::reselect() {
     // A window made again by the toolkit has another id.
     if (state_->qwindow) state_->window = static_cast<xcb_window_t>(state_->qwindow->winId());
-    selectMore(state_->connection, state_->window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    x11::selectMore(state_->connection, state_->window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_flush(state_->connection);
 }
 
 void X11Visibility::recheck() {
     State& s = *state_;
     xcb_connection_t* c = s.connection;
-    Freed<xcb_get_selection_owner_reply_t> owner{
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s.compositorSelection), nullptr)};
+    const auto owner = x11::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, s.compositorSelection), nullptr));
     s.composited = owner && owner->owner != XCB_WINDOW_NONE;
-    s.underFullscreen = false;
+    s.underWindows = false;
     if (!s.composited) return;
     const auto geometry = xcb_get_geometry(c, s.window);
     const auto place = xcb_translate_coordinates(c, s.window, s.root, 0, 0);
     const auto list = xcb_get_property(c, 0, s.root, s.stacking, XCB_ATOM_WINDOW, 0, 4096);
-    Freed<xcb_get_geometry_reply_t> own{xcb_get_geometry_reply(c, geometry, nullptr)};
-    Freed<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(c, place, nullptr)};
-    Freed<xcb_get_property_reply_t> clients{xcb_get_property_reply(c, list, nullptr)};
+    const auto own = x11::own(xcb_get_geometry_reply(c, geometry, nullptr));
+    const auto at = x11::own(xcb_translate_coordinates_reply(c, place, nullptr));
+    const auto clients = x11::own(xcb_get_property_reply(c, list, nullptr));
     if (!own || !at || !clients) return;
-    const int left = at->dst_x, top = at->dst_y, right = left + own->width, bottom = top + own->height;
-    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.reply));
-    const int count = xcb_get_property_value_length(clients.reply) / 4;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(clients.get()));
+    const int count = xcb_get_property_value_length(clients.get()) / 4;
+    // The list runs from the bottom up: only the clients above the view's own top-level count
+    // (all of them when no manager manages it).
+    QWindow* top = s.qwindow;
+    while (top && top->parent()) top = top->parent();
+    const auto ownTop = top ? static_cast<xcb_window_t>(top->winId()) : s.window;
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == ownTop) first = i + 1;
+    }
     struct Asked {
-        xcb_get_property_cookie_t state;
+        xcb_get_property_cookie_t state, extents, opacity;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t place;
     };
     std::vector<Asked> asked;
-    asked.reserve(static_cast<std::size_t>(count));
+    asked.reserve(static_cast<std::size_t>(count - first));
     // Every request first, then the replies: one round trip for all the clients.
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         asked.push_back({xcb_get_property(c, 0, ids[i], s.wmState, XCB_ATOM_ATOM, 0, 64),
+                         xcb_get_property(c, 0, ids[i], s.frameExtents, XCB_ATOM_CARDINAL, 0, 4),
+                         xcb_get_property(c, 0, ids[i], s.opacity, XCB_ATOM_CARDINAL, 0, 1),
                          xcb_get_window_attributes(c, ids[i]), xcb_get_geometry(c, ids[i]),
                          xcb_translate_coordinates(c, ids[i], s.root, 0, 0)});
     }
-    for (int i = 0; i < count; ++i) {
-        Freed<xcb_get_property_reply_t> state{xcb_get_property_reply(c, asked[i].state, nullptr)};
-        Freed<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr)};
-        Freed<xcb_get_geometry_reply_t> size{xcb_get_geometry_reply(c, asked[i].geometry, nullptr)};
-        Freed<xcb_translate_coordinates_reply_t> where{xcb_translate_coordinates_reply(c, asked[i].place, nullptr)};
+    std::vector<Box> opaque;
+    for (int i = first; i < count; ++i) {
+        const Asked& a = asked[static_cast<std::size_t>(i - first)];
+        const auto state = x11::own(xcb_get_property_reply(c, a.state, nullptr));
+        const auto extents = x11::own(xcb_get_property_reply(c, a.extents, nullptr));
+        const auto opacity = x11::own(xcb_get_property_reply(c, a.opacity, nullptr));
+        const auto attributes = x11::own(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
+        const auto size = x11::own(xcb_get_geometry_reply(c, a.geometry, nullptr));
+        const auto where = x11::own(xcb_translate_coordinates_reply(c, a.place, nullptr));
         if (!state || !attributes || !size || !where) continue;
-        selectMore(c, ids[i], attributes->your_event_mask, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        x11::selectMore(c, ids[i], attributes->your_event_mask, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        bool full = false, hiddenState = false;
-        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.reply));
-        for (int k = 0; k < xcb_get_property_value_length(state.reply) / 4; ++k) {
-            full = full || states[k] == s.fullscreen;
-            hiddenState = hiddenState || states[k] == s.hidden;
+        const std::vector<xcb_atom_t> states = x11::atomsIn(state);
+        if (std::find(states.begin(), states.end(), s.hidden) != states.end()) continue;
+        // An alpha channel or an opacity below full lets the view show through.
+        const std::optional<std::uint32_t> alpha = x11::valueIn(opacity);
+        if (size->depth == 32 || (alpha && *alpha != 0xFFFFFFFFu)) continue;
+        // The manager's frame round the client: left, right, top, bottom.
+        std::uint32_t frame[4] = {0, 0, 0, 0};
+        if (extents && xcb_get_property_value_length(extents.get()) == 16) {
+            std::copy_n(static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get())), 4, frame);
         }
-        if (!full || hiddenState) continue;
-        if (where->dst_x <= left && where->dst_y <= top && where->dst_x + size->width >= right &&
-            where->dst_y + size->height >= bottom) {
-            s.underFullscreen = true;
-        }
+        opaque.push_back({where->dst_x - static_cast<int>(frame[0]), where->dst_y - static_cast<int>(frame[2]),
+                          size->width + static_cast<int>(frame[0] + frame[1]), size->height + static_cast<int>(frame[2] + frame[3])});
     }
+    s.underWindows = boxesCover({at->dst_x, at->dst_y, own->width, own->height}, opaque);
     xcb_flush(c);
 }
 
@@ -174,7 +159,10 @@ bool X11Visibility::nativeEventFilter(const QByteArray& eventType, void* message
     }
     case XCB_PROPERTY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if ((e->window == s.root && e->atom == s.stacking) || e->atom == s.wmState) scheduleRecheck();
+        if ((e->window == s.root && e->atom == s.stacking) || e->atom == s.wmState || e->atom == s.frameExtents ||
+            e->atom == s.opacity) {
+            scheduleRecheck();
+        }
         return false;
     }
     case XCB_MAP_NOTIFY:

@@ -3,9 +3,11 @@
 // - Without a compositor the server says it: VisibilityNotify on the view's own window (fully
 //   obscured or not), the event mask it needs added to what the window already selects.
 // - A compositor makes every window read as unobscured: while one owns the screen's _NET_WM_CM_S
-//   selection, a viewable client window in _NET_WM_STATE_FULLSCREEN (and not hidden) covering the
-//   whole of the view's window on the root covers it; the clients are read again whenever the
-//   stacking list or a client's state or mapping changes.
+//   selection, the client windows above the view's own in _NET_CLIENT_LIST_STACKING that are
+//   viewable, not hidden and opaque (no alpha channel, no opacity below full) cover it when their
+//   frames (the client and its _NET_FRAME_EXTENTS) together cover the whole of the view's window on
+//   the root; the clients are read again whenever the stacking list, a client's state, frame,
+//   opacity, mapping or place changes.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

@@ -3,9 +3,9 @@
 # of several monitors (Xorg's dummy driver; a single Xvfb screen where that is missing): the
 # window covers exactly its monitor on stacked, side-by-side and offset layouts changed while it
 # runs, carries its whole state list after a lock and unlock, stays below an ordinary window, a
-# right click on it opens openbox's root menu, and after a restart with showOnAllSpaces off it
-# stays on the current workspace only (jwm, since openbox keeps every desktop-type window on all
-# workspaces), and nothing black comes on screen before its first scene frame. Lock and unlock come
+# right click on it opens openbox's root menu and one notch of the wheel moves one workspace, and
+# after a restart with showOnAllSpaces off it stays on the current workspace only (jwm, since
+# openbox keeps every desktop-type window on all workspaces), and nothing black comes on screen before its first scene frame. Lock and unlock come
 # over a private session bus. Exits 77 (skipped) without openbox, its tools or an X server.
 # Usage: wallpaper_desktop.sh APP PROBE [SCREENSHOT]
 set -u
@@ -116,6 +116,14 @@ if command -v xterm >/dev/null; then
   }
   check "a right click on the wallpaper opens openbox's root menu" yes "$(wait_for 30 menu_open && echo yes || echo no)"
   xdotool key Escape
+  # One notch of the wheel on the wallpaper moves one workspace, as one on the root does: given
+  # both by openbox's own binding and by the window, it would move two.
+  wmctrl -s 0
+  check_within 30 "before the wheel: the first workspace" 0 x11_current_workspace
+  xdotool mousemove $((wx + ww - 50)) $((wy + wh - 50)) click 5
+  check_within 10 "one wheel notch on the wallpaper: the next workspace" 1 x11_current_workspace
+  check_holds 2 "one wheel notch on the wallpaper: no further" 1 x11_current_workspace
+  wmctrl -s 0
   [ -n "$shot" ] && command -v import >/dev/null && x11_screenshot "$shot"
   end_quietly "$xterm_pid" 10
 fi

@@ -3,14 +3,15 @@
 # the desktops set (Xft.dpi 192) and with QT_SCALE_FACTOR=2 it covers the whole screen in device
 # pixels (0,0 3840x2160) and stays so, the scene's view inside it is as large, and the scene is
 # drawn over all of it (every quarter of a screenshot comes to show more than one colour; a view
-# drawn at the logical size would leave three quarters flat). Exits 77 (skipped) without Xvfb, openbox,
+# drawn at the logical size would leave three quarters flat); at Xft.dpi 144 on 2560x1440 it is
+# exactly 0,0 2560x1440 and asks for no other place. Exits 77 (skipped) without Xvfb, openbox,
 # xrdb, ImageMagick or the X tools. Usage: wallpaper_hidpi.sh APP
 set -u
 app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-require_tools openbox xrdb xprop xwininfo xdotool import convert
+require_tools openbox xrdb xprop xwininfo xdotool xev import convert
 x11_start_xvfb 3840x2160
 x11_start_wm openbox || exit 1
 mkdir -p "$XDG_CONFIG_HOME/veltora"
@@ -47,5 +48,22 @@ echo "Xft.dpi: 192" | xrdb -merge
 scaled "Xft.dpi 192" xft-dpi
 xrdb -remove
 scaled "QT_SCALE_FACTOR=2" scale-factor QT_SCALE_FACTOR=2
+
+# A fractional scale: its logical size times the scale is a pixel more than the screen, which the
+# window must not ask for (openbox refuses it, and a window asking again would never rest).
+echo "--- Xft.dpi 144 on 2560x1440"
+end_since 0
+x11_start_xvfb 2560x1440
+x11_start_wm openbox || exit 1
+echo "Xft.dpi: 144" | xrdb -merge
+app_start fractional "$app" && app_wait_window && {
+  check_within 30 "Xft.dpi 144: the window" "0 0 2560 1440" x11_geometry "$window"
+  # Each ask the manager answers without a change comes back as a synthetic ConfigureNotify.
+  xev -id "$window" -event structure >"$work/asks" 2>&1 &
+  started $!
+  check_holds 6 "Xft.dpi 144: the window throughout 6 s" "0 0 2560 1440" x11_geometry "$window"
+  check "Xft.dpi 144: asks for a place again" 0 "$(grep -c '^ConfigureNotify' "$work/asks")"
+}
+app_stop
 echo "--- standard error of the last run"; cat "$app_err"
 finish "wallpaper at a HiDPI scale"

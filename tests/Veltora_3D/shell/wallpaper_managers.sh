@@ -6,8 +6,9 @@
 #     below a tiled and a floating xterm, a click on it focuses nothing of ours, and it comes back
 #     there after a lock and unlock and follows a change of the monitor's mode (Xorg's dummy
 #     driver; left out on a single Xvfb screen);
-#   stacking: icewm (the window covers the monitor, taskbar included), mutter (no
-#     DEMANDS_ATTENTION after the first map nor after an unlock, with an xterm focused), and jwm
+#   stacking: icewm (the window covers the monitor, taskbar included, and a click on it leaves
+#     the user's window active), mutter (no DEMANDS_ATTENTION once the first map has settled
+#     nor after an unlock, with an xterm focused), and jwm
 #     and fluxbox restarted with showOnAllSpaces off (the window stays on the current workspace).
 # A manager that is not installed is left out with a message; exits 77 (skipped) when none of the
 # group is, or without an X server or the tools. Usage: wallpaper_managers.sh APP PROBE GROUP [SHOTS]
@@ -57,6 +58,7 @@ geometry() { check_within 30 "$1: geometry" "$2" x11_geometry "$window"; }  # WH
 at_bottom() { check_within 30 "$1: at the bottom of the stack" "$window" x11_bottom_child; }  # WHEN
 state() { check_within 30 "$1: state" "$2" x11_states "$window"; }  # WHEN STATES
 focus() { xdotool getwindowfocus; }
+active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p'; }
 
 tiling() {
   local manager=$1 tiled floating
@@ -96,9 +98,18 @@ stacking() {
   case $manager in
     icewm)
       settings
+      x11_start_xterm focused 40x8+200+200
       start || return
       geometry "over the taskbar" "$(x11_screen_geometry)"
       [ -n "$shots" ] && x11_screenshot "$shots/$manager.png"
+      # A left click on the wallpaper leaves the keyboard with the user's window.
+      xdotool windowactivate --sync "$xterm_id" 2>/dev/null
+      check_within 30 "the xterm is active" "$xterm_id" active
+      local before
+      before=$(focus)
+      xdotool mousemove 900 600 click 1
+      check_holds 3 "a click on the wallpaper leaves the active window" "$xterm_id" active
+      check_holds 1 "a click on the wallpaper leaves the focus" "$before" focus
       ;;
     mutter)
       settings

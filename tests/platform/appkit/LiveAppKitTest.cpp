@@ -414,4 +414,8 @@ TEST(UnreachableDisplay, NamesTheDisplaysQtWouldLookFor) {
                      (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
         EXPECT_EQ(live::unreachableDisplay(c.platform, c.display, c.xServer, c.waylandDisplay, c.compositor), c.expected);
     }
+    // A compositor that took the connection and never answered is named as such.
+    EXPECT_EQ(live::unreachableDisplay(nullptr, nullptr, false, "wayland-9", false, false, 8),
+              "no display found (DISPLAY is not set, WAYLAND_DISPLAY 'wayland-9' names a Wayland compositor that does not "
+              "answer within 8 s)");
 }

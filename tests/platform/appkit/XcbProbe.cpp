@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -24,14 +25,25 @@
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/live/LiveBackend.h"
+#include "platform/xcb/XcbToolbox.h"
 
 namespace {
 
-// Long enough for the window manager's answers to our requests to come back.
-void settle() {
+// Every request made so far has reached the server (one round trip on Qt's connection) and the
+// events it caused are handled; with `done`, until it holds too, for at most 30 s.
+void settle(const std::function<bool()>& done = {}) {
+    if (xcb_connection_t* c = x11::qtXcbConnection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (done && !done() && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Whether the server shows the window (a manager may take a while to map it).
+bool viewable(xcb_window_t window) {
+    xcb_connection_t* c = x11::qtXcbConnection();
+    const auto a = x11::own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 int pointerAt(int x, int y) {
@@ -103,9 +115,12 @@ int main(int argc, char** argv) {
     w.setIgnoresMouseEvents(true);
     w.setFrame(appkit::Rect::make(0, 0, 320, 200), true);
     w.makeKeyAndOrderFront();
-    settle();
     auto* widget = static_cast<QWidget*>(appkit::live::LiveBackend::nativeWidget(w));
-    std::printf("0x%lx\n", static_cast<unsigned long>(widget->winId()));
+    const auto id = static_cast<xcb_window_t>(widget->winId());
+    const auto shown = [id] { return viewable(id); };
+    const auto hidden = [id] { return !viewable(id); };
+    settle(shown);
+    std::printf("0x%lx\n", static_cast<unsigned long>(id));
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -113,13 +128,17 @@ int main(int argc, char** argv) {
         std::string command;
         in >> command;
         if (command == "quit") break;
+        std::function<bool()> until;
         if (command == "show") {
             w.makeKeyAndOrderFront();
+            until = shown;
         } else if (command == "hide") {
             w.orderOut();
+            until = hidden;
         } else if (command == "cycle") {
             w.orderOut();
             w.makeKeyAndOrderFront();
+            until = shown;
         } else if (command == "sticky") {
             int on = 1;
             in >> on;
@@ -133,7 +152,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             continue;
         }
-        settle();
+        settle(until);
         std::printf("ok\n");
         std::fflush(stdout);
     }

@@ -44,10 +44,11 @@ session() {
     read -r -t 60 answer <&"${PROBE[0]}"
     [ "$answer" == "ok" ] || fail "'$1' answered '$answer'"
   }
-  # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for.
+  # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for,
+  # and then held.
   expect() {
     wait_for 30 x11_states_are "$id" "$2" "$3"
-    check "$1: state" "$2" "$(x11_states "$id")"
+    check_holds 2 "$1: state" "$2" x11_states "$id"
     check "$1: workspace" "$3" "$(x11_desktop "$id")"
     check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
   }

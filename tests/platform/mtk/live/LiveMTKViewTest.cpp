@@ -446,14 +446,24 @@ public:
         std::free(r);
         return a;
     }
-    // A window over the whole screen, that no manager places.
-    xcb_window_t cover() {
+    // A window over the whole screen (or the given part of it), that no manager places.
+    xcb_window_t cover(int x = 0, int y = 0, int width = 0, int height = 0) {
         const xcb_window_t w = xcb_generate_id(c_);
         const std::uint32_t values[] = {1};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, 0, 0, screen_->width_in_pixels,
-                          screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                          XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          static_cast<std::uint16_t>(width > 0 ? width : screen_->width_in_pixels),
+                          static_cast<std::uint16_t>(height > 0 ? height : screen_->height_in_pixels), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_OVERRIDE_REDIRECT, values);
         return w;
+    }
+    void moveTo(xcb_window_t w, int x, int y) {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+        xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(c_);
+    }
+    void remove(xcb_window_t w, const char* property) {
+        xcb_delete_property(c_, w, atom(property));
+        xcb_flush(c_);
     }
     void map(xcb_window_t w) { xcb_map_window(c_, w); xcb_flush(c_); }
     void unmap(xcb_window_t w) { xcb_unmap_window(c_, w); xcb_flush(c_); }
@@ -476,7 +486,7 @@ private:
 };
 
 // Covered whole, the view asks for no frames; shown again, it draws at once and ticks on. Without
-// a compositor the server's visibility says so; under one, a fullscreen client over it does.
+// a compositor the server's visibility says so; under one, the clients above it in the stacking list.
 TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgain) {
     OtherClient other;
     ASSERT_TRUE(other.ok());
@@ -490,24 +500,43 @@ TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgai
     EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > covered; }, 10))
         << "no frame once nothing covers it";
 
-    // A compositor: every window reads as unobscured, and only a fullscreen client covers it (the
-    // server still says obscured here, as no compositor redirects the windows).
+    // A compositor: every window reads as unobscured (the server still says obscured here, as no
+    // compositor redirects the windows), and the opaque, viewable clients above it that together
+    // cover all of it do, whatever their states.
     other.claimCompositing();
-    other.setAtoms(other.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {cover});
-    const std::vector<std::uint32_t> fullscreen{other.atom("_NET_WM_STATE_FULLSCREEN")};
-    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
-    other.map(cover);
-    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a fullscreen window";
-    int before = scene.frames;
-    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, {});
-    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
-        << "a window no longer fullscreen is still taken as covering it";
-    other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, fullscreen);
-    EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "fullscreen again, it is not followed";
-    before = scene.frames;
-    other.unmap(cover);
-    EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
-        << "no frame once the fullscreen window is gone";
+    // Two halves of the view's window, each a window of its own.
+    const QRect at = static_cast<QWindow*>(view->nativeWindow())->geometry();
+    const int half = at.width() / 2;
+    const xcb_window_t left = other.cover(at.x(), at.y(), half, at.height());
+    const xcb_window_t right = other.cover(at.x() + half, at.y(), at.width() - half, at.height());
+    other.setAtoms(other.root(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {cover, left, right});
+    const std::uint32_t HALF_OPAQUE = 0x7FFFFFFF;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool covers;
+    } steps[] = {
+        {"a window over all of it", [&] { other.map(cover); }, true},
+        {"that window half transparent", [&] { other.setAtoms(cover, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL, {HALF_OPAQUE}); }, false},
+        {"opaque again", [&] { other.remove(cover, "_NET_WM_WINDOW_OPACITY"); }, true},
+        {"hidden", [&] { other.setAtoms(cover, "_NET_WM_STATE", XCB_ATOM_ATOM, {other.atom("_NET_WM_STATE_HIDDEN")}); }, false},
+        {"gone", [&] { other.unmap(cover); }, false},
+        {"two windows side by side", [&] { other.map(left); other.map(right); }, true},
+        {"one moved off, leaving a gap", [&] { other.moveTo(right, at.x() + half + 20, at.y()); }, false},
+        {"moved back", [&] { other.moveTo(right, at.x() + half, at.y()); }, true},
+        {"the other unmapped", [&] { other.unmap(left); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = scene.frames;
+        step.act();
+        if (step.covers) {
+            EXPECT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs on while covered";
+        } else {
+            EXPECT_TRUE(waitFor([&] { return view->frameTimerActive() && scene.frames > before; }, 10))
+                << "no frame while something of it shows";
+        }
+    }
 }
 
 // Covered for a while, the view lets its transient targets go as a pause does; shown again, its

@@ -264,6 +264,75 @@ TEST_F(WaylandBackgroundTest, FramesStopWhileTheCompositorCallsNoFrameBack) {
     EXPECT_TRUE(shows("HEADLESS-1", SCENE, 640 * 480));
 }
 
+// A window filling the output covers the wallpaper even where sway keeps calling back its frames
+// (a tiled one): sway's tree says so, and no frame is drawn until it goes; one on the other output
+// covers nothing.
+TEST_F(WaylandBackgroundTest, AWindowFillingItsOutputStopsTheFramesUntilItGoes) {
+    if (!run("command -v foot")) GTEST_SKIP() << "foot is not installed";
+    view->placeOnBackground("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(shownOn("HEADLESS-1"));
+    const auto windows = [] { return std::system("swaymsg -t get_tree | grep -q '\"app_id\": \"cover\"'") == 0; };
+    struct Case {
+        const char* output;
+        bool covers;
+    } cases[] = {{"HEADLESS-2", false}, {"HEADLESS-1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("a tiled window on ") + c.output);
+        ASSERT_TRUE(run(std::string("swaymsg focus output ") + c.output));
+        Client foot({"foot", "--app-id", "cover", "sleep", "60"});
+        ASSERT_TRUE(foot.started()) << "foot did not start";
+        ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
+        if (c.covers) {
+            ASSERT_TRUE(framesSettle(15)) << "the frames never stopped below the window";
+            const std::uint64_t frames = view->framesShown();
+            ASSERT_TRUE(framePeriodsPass(45));
+            EXPECT_EQ(view->framesShown(), frames) << "no frames while covered";
+            EXPECT_FALSE(view->frameTimerActive());
+        } else {
+            // (after time for sway's tree to be read)
+            ASSERT_TRUE(framePeriodsPass(15));
+            EXPECT_TRUE(shownOn("HEADLESS-1")) << "it draws on";
+        }
+        run("swaymsg '[app_id=\"cover\"] kill'");
+        ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
+        EXPECT_TRUE(shownOn("HEADLESS-1")) << "the frames resume once it goes";
+    }
+}
+
+// Without sway's tree the compositor's foreign-toplevel list says it: a fullscreen window on the
+// surface's output covers it, one on another output does not.
+TEST_F(WaylandBackgroundTest, WithoutSwaysTreeAFullscreenWindowOnItsOutputCoversIt) {
+    if (!run("command -v foot")) GTEST_SKIP() << "foot is not installed";
+    if (std::getenv("SWAYSOCK") == nullptr) GTEST_SKIP() << "SWAYSOCK is not set";
+    const std::string swaysock = std::getenv("SWAYSOCK");
+    ::unsetenv("SWAYSOCK");
+    std::string error;
+    auto background = mtk::live::WaylandBackground::connect(mtk::live::WaylandLayer::background, &error);
+    ::setenv("SWAYSOCK", swaysock.c_str(), 1);
+    ASSERT_TRUE(background) << error;
+    background->place("HEADLESS-1", 0, 0);
+    ASSERT_TRUE(waitFor([&] { return background->isMapped(); }, 10));
+    EXPECT_FALSE(background->covered());
+    const auto windows = [] { return std::system("swaymsg -t get_tree | grep -q '\"app_id\": \"cover\"'") == 0; };
+    for (const char* output : {"HEADLESS-2", "HEADLESS-1"}) {
+        SCOPED_TRACE(std::string("a fullscreen window on ") + output);
+        ASSERT_TRUE(run(std::string("swaymsg focus output ") + output));
+        Client foot({"foot", "--app-id", "cover", "sleep", "60"});
+        ASSERT_TRUE(foot.started()) << "foot did not start";
+        ASSERT_TRUE(waitFor(windows, 20)) << "no foot window came";
+        ASSERT_TRUE(run("swaymsg '[app_id=\"cover\"] fullscreen enable'"));
+        const bool covers = std::string(output) == "HEADLESS-1";
+        // Shown as fullscreen, then held so: the list's answer has come by then.
+        EXPECT_TRUE(waitFor([&] { return background->covered() == covers; }, 10));
+        EXPECT_FALSE(waitFor([&] { return background->covered() != covers; }, 2));
+        run("swaymsg '[app_id=\"cover\"] kill'");
+        ASSERT_TRUE(waitFor([&] { return !windows(); }, 10));
+        EXPECT_TRUE(waitFor([&] { return !background->covered(); }, 10)) << "uncovered once it goes";
+    }
+    background->remove();
+    view->makeCurrent();
+}
+
 // The appkit window of the desktop level goes to the installed host, placed on the screen its
 // frame lies on; ordered out, it leaves. No toolkit window is shown for it.
 class ViewHost final : public appkit::live::BackgroundSurfaceHost {

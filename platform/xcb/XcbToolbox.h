@@ -1,17 +1,23 @@
-// The few xcb requests the X11 desktop window and the status item make, on the Qt application's
-// connection.
+// The xcb requests the X11 pieces of the live layers make (the desktop window, the status item,
+// the view's visibility), on the Qt application's connection.
 // - Atoms are interned once per connection, all of them in one batch: every request is sent
 //   before any reply is read, so the table costs one round trip, not one per name.
-// - A window's place and states are read the same way: one round trip for all of them.
+// - A reply is owned (Reply<T>) and freed with it; a window's place and states are read in one
+//   round trip.
+// - Events are selected with selectMore, which adds to what the connection selects already: Qt
+//   selects its own on the same windows.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 #include <xcb/xcb.h>
 
-namespace appkit::live {
+namespace x11 {
 
 enum class Atom : std::size_t {
     MANAGER,
@@ -22,12 +28,15 @@ enum class Atom : std::size_t {
     NET_WM_NAME,
     NET_CURRENT_DESKTOP,
     NET_WM_DESKTOP,
+    NET_CLIENT_LIST_STACKING,
     NET_WM_STATE,
     NET_WM_STATE_BELOW,
     NET_WM_STATE_SKIP_TASKBAR,
     NET_WM_STATE_SKIP_PAGER,
     NET_WM_STATE_STICKY,
     NET_WM_STATE_DEMANDS_ATTENTION,
+    NET_WM_STATE_FULLSCREEN,
+    NET_WM_STATE_HIDDEN,
     NET_WM_WINDOW_TYPE,
     NET_WM_WINDOW_TYPE_DESKTOP,
     KDE_WM_CHANGE_STATE,
@@ -36,17 +45,45 @@ enum class Atom : std::size_t {
     NET_RESTACK_WINDOW,
     NET_REQUEST_FRAME_EXTENTS,
     NET_CLOSE_WINDOW,
+    WM_PROTOCOLS,
+    WM_TAKE_FOCUS,
+    NET_FRAME_EXTENTS,
+    NET_WM_WINDOW_OPACITY,
     count
 };
 
 // The atom of `name` on `c`, from the table interned at the connection's first use.
 xcb_atom_t atom(xcb_connection_t* c, Atom name);
+// An atom outside the table (a name made at run time, such as a screen's selection).
+xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name);
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+// An xcb reply, freed with it; null when the request failed.
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+template <class T>
+Reply<T> own(T* reply) {
+    return Reply<T>(reply);
+}
 
 // The Qt application's xcb connection; null when Qt is not on xcb.
 xcb_connection_t* qtXcbConnection();
 // The root window of the connection's first screen.
 xcb_window_t firstRoot(xcb_connection_t* c);
-// The one 32-bit value of a window's property of `type` (a WINDOW, a CARDINAL); none without it.
+
+// Adds `bits` to what this connection selects on `window` (`selected`), keeping what it
+// selected already; asks nothing when they are all there.
+void selectMore(xcb_connection_t* c, xcb_window_t window, std::uint32_t selected, std::uint32_t bits);
+// The same, reading what is selected first.
+void selectMore(xcb_connection_t* c, xcb_window_t window, std::uint32_t bits);
+
+// The one 32-bit value of a property reply (a WINDOW, a CARDINAL); none without it.
+std::optional<std::uint32_t> valueIn(const Reply<xcb_get_property_reply_t>& reply);
+// The atoms of an ATOM-typed property reply (empty when it has none).
+std::vector<xcb_atom_t> atomsIn(const Reply<xcb_get_property_reply_t>& reply);
+// The one 32-bit value of a window's property of `type`; none without it.
 std::optional<std::uint32_t> valueOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 // The atoms of a window's ATOM-typed property (empty when it has none).
 std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
@@ -68,4 +105,4 @@ struct ShownWindow {
 };
 ShownWindow readShownWindow(xcb_connection_t* c, xcb_window_t window);
 
-}  // namespace appkit::live
+}  // namespace x11
