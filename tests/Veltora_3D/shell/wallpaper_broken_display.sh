@@ -5,8 +5,8 @@
 # - silent: its socket takes the connection and never answers;
 # - drops-third: a relay to a private Xvfb answers the wallpaper's own check of the display and
 #   its own connection, then closes the third (the toolkit's, as a loaded server may).
-# The display numbers are held as X servers hold them. Exits 77 (skipped) when Xvfb is missing or
-# does not start; every wait is bounded.
+# The display numbers are held as X servers hold them. Exits 77 (skipped) when Xvfb is missing;
+# every wait is bounded.
 set -u
 app=$1
 here=$(dirname "$0")
