@@ -142,17 +142,18 @@ show_seen() {
     echo "    ${watch_seen[i]}"
   done
 }
-# support_settle ANY WANTED HOLD SECONDS COMMAND...: polls until the output has been WANTED (any one
-# value, when ANY is set) throughout HOLD seconds; false when it was not within SECONDS. A hold
-# begun within SECONDS runs to its end.
+# support_settle ANY WANTED HOLD SECONDS PID COMMAND...: polls until the output has been WANTED (any
+# one value, when ANY is set) throughout HOLD seconds; false when it was not within SECONDS, or at
+# once when PID (if not empty) has ended. A hold begun within SECONDS runs to its end.
 support_settle() {
-  local settle_any_=$1 settle_wanted_=$2 settle_hold_ settle_deadline_
+  local settle_any_=$1 settle_wanted_=$2 settle_hold_ settle_deadline_ settle_pid_=$5
   support_micros settle_hold_ "$3"
   support_deadline settle_deadline_ "$4"
-  shift 4
+  shift 5
   support_watch_start
   while :; do
     support_poll "$@"
+    [ -n "$settle_pid_" ] && gone "$settle_pid_" && return 1
     if [ -n "$settle_any_" ] || [ "$watch_value" == "$settle_wanted_" ]; then
       [ $((watch_now - watch_since)) -ge $settle_hold_ ] && return 0
       [ $watch_since -le $settle_deadline_ ] || return 1
@@ -164,7 +165,7 @@ support_settle() {
 }
 # wait_steady SECONDS HOLD COMMAND...: waits until COMMAND's output has not changed throughout HOLD
 # seconds (watch_value is it); false when it kept changing for SECONDS.
-wait_steady() { support_settle any "" "$2" "$1" "${@:3}"; }
+wait_steady() { support_settle any "" "$2" "$1" "" "${@:3}"; }
 # check_within SECONDS WHAT WANTED COMMAND...: waits for COMMAND's output to be WANTED, then checks it.
 check_within() { check_settles "$1" 0 "${@:2}"; }
 # check_settles SECONDS HOLD WHAT WANTED COMMAND...: within SECONDS COMMAND's output comes to WANTED
@@ -172,7 +173,7 @@ check_within() { check_settles "$1" 0 "${@:2}"; }
 # steps); one check.
 check_settles() {
   local settles_what_=$3 settles_wanted_=$4
-  support_settle "" "$4" "$2" "$1" "${@:5}"
+  support_settle "" "$4" "$2" "$1" "" "${@:5}"
   support_check_seen "$settles_what_" "$settles_wanted_"
 }
 # check_holds SECONDS WHAT WANTED COMMAND...: COMMAND's output stays WANTED throughout SECONDS.

@@ -154,17 +154,21 @@ x11_launch_wm() {
 # panel of TINT, 0xRRGGBB, when given); waits for it to own the system tray selection with its
 # panel on screen; sets tray_pid. False, with what was seen, when it does not.
 x11_start_tray() {
-  local look=()
+  local look=() attempt
   [ -n "${1:-}" ] && look=(--transparent true --alpha 0 --tint "$1")
-  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
-    "${look[@]}" --SetDockType true >>"$work/trayer.log" 2>&1 &
-  tray_pid=$!
-  started $tray_pid
-  # A loaded machine has taken more than a minute to start the tray host.
-  support_settle "" up 0 180 x11_tray_seen && return 0
-  echo "the tray did not come up (trayer $(gone "$tray_pid" && echo ended || echo runs)):"
-  show_seen
-  tail -n 5 "$work/trayer.log"
+  # A tray host that ends at once is started again, as a manager is.
+  for attempt in 1 2 3; do
+    trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+      "${look[@]}" --SetDockType true >>"$work/trayer.log" 2>&1 &
+    tray_pid=$!
+    started $tray_pid
+    # A loaded machine has taken more than a minute to start it.
+    support_settle "" up 0 180 "$tray_pid" x11_tray_seen && return 0
+    echo "the tray did not come up (attempt $attempt; trayer $(gone "$tray_pid" && echo ended || echo runs)):"
+    show_seen
+    tail -n 5 "$work/trayer.log"
+    gone "$tray_pid" || return 1
+  done
   return 1
 }
 # x11_tray_up: the tray owns the system tray selection and its panel is viewable.
