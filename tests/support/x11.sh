@@ -152,22 +152,28 @@ x11_launch_wm() {
 
 # x11_start_tray [TINT]: a tray host (trayer), 120 x 32 pixels at the top right corner (a plain
 # panel of TINT, 0xRRGGBB, when given); waits for it to own the system tray selection with its
-# panel on screen; sets tray_pid. False, with what was seen, when it does not.
+# panel on screen; sets tray_pid. False, with what was seen and the stacks of the tray host and the
+# manager, when it does not.
 x11_start_tray() {
   local look=() attempt
   [ -n "${1:-}" ] && look=(--transparent true --alpha 0 --tint "$1")
-  # A tray host that ends at once is started again, as a manager is.
+  # A loaded machine has left a tray host's panel unmapped for minutes while it owned the
+  # selection within seconds: one that is not up within a minute is started again, as is one that
+  # ended.
   for attempt in 1 2 3; do
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
       "${look[@]}" --SetDockType true >>"$work/trayer.log" 2>&1 &
     tray_pid=$!
     started $tray_pid
-    # A loaded machine has taken more than a minute to start it.
-    support_settle "" up 0 180 "$tray_pid" x11_tray_seen && return 0
+    support_settle "" up 0 60 "$tray_pid" x11_tray_seen && return 0
     echo "the tray did not come up (attempt $attempt; trayer $(gone "$tray_pid" && echo ended || echo runs)):"
     show_seen
     tail -n 5 "$work/trayer.log"
-    gone "$tray_pid" || return 1
+    if [ $attempt -eq 3 ] && ! gone "$tray_pid"; then
+      echo "--- the tray host's threads"; stacks "$tray_pid"
+      [ -n "${wm_pid:-}" ] && { echo "--- the window manager's threads"; stacks "$wm_pid"; }
+    fi
+    end_quietly "$tray_pid" 10
   done
   return 1
 }
