@@ -73,6 +73,8 @@ app_window() {
   read -r _ _ screen _ <<<"$(x11_screen_geometry)"
   for w in $(app_windows); do
     read -r x y width height <<<"$(x11_geometry "$w")"
+    # (A window may go between the list and the look at it.)
+    [ -n "$height" ] || continue
     case $1 in
       icon) [ "$width" -le 64 ] && [ "$height" -le 64 ] ;;
       menu) [ "$width" -gt 64 ] && [ "$width" -lt "$screen" ] && x11_is_unmanaged "$w" ;;

@@ -115,8 +115,9 @@ x11_start_wm() {
     x11_launch_wm "$1" || return 1
     started $wm_pid
     # A manager that ran before may have left its check window's id on the root: wait for this
-    # one's. mutter takes many seconds to start on a loaded machine.
-    wait_while_alive $wm_pid 90 x11_wm_named "$name" && return 0
+    # one's. mutter takes many seconds to start on a loaded machine. openbox names itself before
+    # its start is over and drops the maps asked meanwhile: a window of ours must come on screen.
+    wait_while_alive $wm_pid 90 x11_wm_named "$name" && x11_manager_maps 60 && return 0
     end_quietly $wm_pid 10
     echo "$1 did not take the screen (attempt $attempt):"; tail -n 5 "$work/$1.log"
   done
@@ -126,6 +127,53 @@ x11_wm_named() {
   local check
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*# //p')
   [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -qi "= \"$1"
+}
+# x11_manager_maps SECONDS: a window mapped on the display comes on screen within SECONDS (its map
+# asked again every 2 s), then goes.
+x11_manager_maps() {
+  python3 - "$1" <<'PY'
+import ctypes, sys, time
+class Attributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+for name in ("XMapWindow", "XDestroyWindow", "XStoreName"):
+    getattr(x, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong] + ([ctypes.c_char_p] if name == "XStoreName" else [])
+x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attributes)]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(2)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0)
+x.XStoreName(d, w, b"manager check")
+end = time.monotonic() + float(sys.argv[1])
+attributes = Attributes()
+viewable = False
+while not viewable and time.monotonic() < end:
+    x.XMapWindow(d, w)
+    x.XFlush(d)
+    asked = time.monotonic()
+    while time.monotonic() < min(asked + 2, end):
+        x.XGetWindowAttributes(d, w, ctypes.byref(attributes))
+        if attributes.map_state == 2:  # IsViewable
+            viewable = True
+            break
+        time.sleep(0.05)
+x.XDestroyWindow(d, w)
+x.XCloseDisplay(d)
+sys.exit(0 if viewable else 1)
+PY
 }
 x11_launch_wm() {
   local log=$work/$1.log
@@ -157,9 +205,8 @@ x11_launch_wm() {
 x11_start_tray() {
   local look=() attempt
   [ -n "${1:-}" ] && look=(--transparent true --alpha 0 --tint "$1")
-  # A loaded machine has left a tray host's panel unmapped for minutes while it owned the
-  # selection within seconds: one that is not up within a minute is started again, as is one that
-  # ended.
+  # A tray host whose panel is not on screen within a minute (its map lost, as a manager still
+  # starting drops them) is started again, as is one that ended.
   for attempt in 1 2 3; do
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
       "${look[@]}" --SetDockType true >>"$work/trayer.log" 2>&1 &
@@ -240,14 +287,14 @@ x11_state_line() {
 }
 # "x y width height" of a window on the root.
 x11_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
 }
 x11_screen_geometry() { xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print 0, 0, w, h}'; }
-x11_map_state() { xwininfo -id "$1" | awk '/Map State/{print $NF}'; }
+x11_map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State/{print $NF}'; }
 x11_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # "yes" when no manager manages the window (override-redirect); x11_is_unmanaged: the same as a status.
-x11_unmanaged() { xwininfo -id "$1" | awk '/Override Redirect State/{print $NF}'; }
+x11_unmanaged() { xwininfo -id "$1" 2>/dev/null | awk '/Override Redirect State/{print $NF}'; }
 x11_is_unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
 # x11_owned_by WINDOW PID: the window's _NET_WM_PID is PID.
 x11_owned_by() { xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -q "= $2\$"; }

@@ -26,7 +26,7 @@ about_shown() {
   local w x y width
   for w in $(app_windows); do
     read -r x y width _ <<<"$(x11_geometry "$w")"
-    [ "$width" -gt 64 ] && [ "$width" -lt "$sw" ] && ! x11_is_unmanaged "$w" &&
+    [ "${width:-0}" -gt 64 ] && [ "$width" -lt "$sw" ] && ! x11_is_unmanaged "$w" &&
       x11_window_type "$w" | grep -q '_NORMAL$' && { about=$w; return 0; }
   done
   return 1
