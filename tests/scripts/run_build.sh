@@ -4,7 +4,7 @@
 # apt would install for it on a machine that has nothing yet; the test list (./test.sh, CI) holds
 # the run list and every test-only package; and the release preset (run.sh's, the README's install
 # lines) configures without the test libraries and builds only the program and its generators.
-#   run_build.sh <source dir> <cmake>
+#   run_build.sh <source dir> <cmake>   (./test.sh runs it as a step of its own, before the presets)
 set -u
 source=$1
 cmake=$2

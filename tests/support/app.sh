@@ -11,6 +11,9 @@ support_app_sourced=1
 app_start() {
   app_out=$work/$1.out app_err=$work/$1.err
   shift
+  # There before the program starts: a wait reads them at once.
+  : >"$app_out"
+  : >"$app_err"
   "$@" >"$app_out" 2>"$app_err" </dev/null &
   app_pid=$!
   started $app_pid
@@ -50,6 +53,47 @@ support_desktop_window_viewable() {
   done
   [ -n "$window" ] && [ "$(x11_map_state "$window")" == IsViewable ]
 }
+# app_windows: the program's viewable windows (of its class and pid), one id (0x...) a line; with
+# "top", only those not inside another of its own (the scene's view is inside the desktop window).
+app_windows() {
+  local w parent
+  for w in $(xwininfo -root -tree 2>/dev/null | awk '/^ +0x/ && /\("veltora-wallpaper" / { print $1 }'); do
+    x11_owned_by "$w" "$app_pid" && x11_viewable "$w" || continue
+    if [ "${1:-}" == top ]; then
+      parent=$(xwininfo -tree -id "$w" 2>/dev/null | awk '/Parent window id/ { print $4 }')
+      x11_owned_by "$parent" "$app_pid" && continue
+    fi
+    echo "$w"
+  done
+}
+# app_window KIND: the first of its viewable windows of that kind: "icon" (at most 64 x 64, the
+# status item) or "menu" (one no manager manages, wider than that and narrower than the screen).
+app_window() {
+  local w x y width height screen
+  read -r _ _ screen _ <<<"$(x11_screen_geometry)"
+  for w in $(app_windows); do
+    read -r x y width height <<<"$(x11_geometry "$w")"
+    # (A window may go between the list and the look at it.)
+    [ -n "$height" ] || continue
+    case $1 in
+      icon) [ "$width" -le 64 ] && [ "$height" -le 64 ] ;;
+      menu) [ "$width" -gt 64 ] && [ "$width" -lt "$screen" ] && x11_is_unmanaged "$w" ;;
+    esac && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# app_open_menu: a click on the status item opens its menu; sets menu (its id). A failure, and
+# false, when there is no item or the click opens nothing.
+app_open_menu() {
+  local icon x y w h
+  menu=""
+  support_icon_found() { icon=$(app_window icon); }
+  wait_while_alive "$app_pid" 60 support_icon_found || { fail "no status item in the tray"; return 1; }
+  read -r x y w h <<<"$(x11_geometry "$icon")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  support_menu_found() { menu=$(app_window menu); }
+  wait_while_alive "$app_pid" 60 support_menu_found || { fail "a click on the status item opened no menu"; return 1; }
+}
 # app_item_in_tray: the status item is in the tray of tray_pid: a viewable window of the
 # program's inside one of the tray's (Qt marks every window of its own as an XEmbed client, so
 # that alone tells nothing).
@@ -64,6 +108,30 @@ app_item_in_tray() {
       w=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
       grep -Fxq "$w" <<<"$tray" && return 0
     done
+  done
+  return 1
+}
+# app_cpu_ticks: its user and system time so far, in clock ticks. app_memory: its resident and
+# peak resident memory, "RSS HWM" in KiB.
+app_cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+app_memory() { awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' "/proc/$app_pid/status"; }
+# app_wakeups: the voluntary context switches of all its threads so far. A thread asleep (in poll,
+# on a futex) adds one each time it is woken and sleeps again, whatever woke it; being pre-empted
+# on a loaded machine counts among the involuntary ones, so the number does not grow with the
+# machine's load as a sample of run times would.
+app_wakeups() {
+  cat "/proc/$app_pid/task/"*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'
+}
+# app_wait_quiet SECONDS: waits for a span of 5 s with at most one wakeup (the last frames and a
+# lock's own work are over); false when none came within SECONDS.
+app_wait_quiet() {
+  local deadline before
+  support_deadline deadline "$1"
+  while support_before "$deadline"; do
+    before=$(app_wakeups)
+    sleep 5  # the span measured
+    [ $(($(app_wakeups) - before)) -le 1 ] && return 0
+    gone "$app_pid" && return 1
   done
   return 1
 }

@@ -4,14 +4,14 @@ support_bus_sourced=1
 . "$(dirname "${BASH_SOURCE[0]}")/core.sh"
 
 # bus_start NAME: a bus daemon listening at $work/NAME (it says its address once it listens); sets
-# bus_pid and bus_address. Skips the test when dbus-daemon is missing or does not start.
+# bus_pid and bus_address. Skips the test when dbus-daemon is missing, fails it when it does not start.
 bus_start() {
   command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/$1" --print-address=3 \
     3>"$work/$1.address" >"$work/$1.log" 2>&1 &
   bus_pid=$!
   started $bus_pid
-  wait_while_alive $bus_pid 60 test -s "$work/$1.address" || { cat "$work/$1.log"; skip "dbus-daemon did not start"; }
+  wait_while_alive $bus_pid 120 test -s "$work/$1.address" || { echo "FAIL: dbus-daemon did not start:"; cat "$work/$1.log"; exit 1; }
   bus_address="unix:path=$work/$1"
 }
 # bus_start_session: a private session bus for everything started after it.
@@ -35,6 +35,24 @@ screen_saver_start() {
   exec {screen_saver_fd}>"$fifo"
 }
 screen_saver_say() { echo "$1" >&"$screen_saver_fd"; }
+# screen_saver_lock_until SECONDS COMMAND...: says locked until COMMAND holds, and says it again
+# (unlocked first) every 2 s meanwhile: a program that has just connected to the bus may still be
+# adding its matches and miss it. False when COMMAND did not hold within SECONDS.
+screen_saver_lock_until() {
+  local lock_deadline_ lock_next_
+  support_deadline lock_deadline_ "$1"
+  shift
+  while support_before "$lock_deadline_"; do
+    screen_saver_say true
+    support_deadline lock_next_ 2
+    while support_before "$lock_next_"; do
+      "$@" && return 0
+      sleep 0.1
+    done
+    screen_saver_say false
+  done
+  return 1
+}
 # screen_saver_stop: its input ends, and so does it (its connection with it).
 screen_saver_stop() {
   exec {screen_saver_fd}>&-

@@ -4,7 +4,8 @@
 # conditions, one check and one tally.
 # - Nothing sets a trap by hand: `started` and `on_exit` push onto the stack, unwound in reverse.
 # - Every wait polls a condition against the clock, never a count of polls: a poll may itself be
-#   slow on a loaded machine.
+#   slow on a loaded machine. A check that waits keeps each value it saw with the time it came, and
+#   a failure shows them: what a loaded machine went through is in the log, not only its end.
 # - A process that outlives its SIGTERM is shown (its threads' stacks) before it is killed.
 [ -n "${support_core_sourced:-}" ] && return 0
 support_core_sourced=1
@@ -62,9 +63,15 @@ require_tools() {
   for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 }
 
-# The clock in microseconds, without a subshell.
+# The clock in microseconds, without a subshell. support_micros VAR SECONDS: SECONDS (0.5 too) in
+# microseconds.
+support_micros() {
+  local whole=${2%.*} fraction=0
+  [[ $2 == *.* ]] && fraction=${2#*.}000000
+  printf -v "$1" '%s' $((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+}
 support_before() { local now=${EPOCHREALTIME/./}; [ "$now" -lt "$1" ]; }
-support_deadline() { local now=${EPOCHREALTIME/./}; printf -v "$1" '%s' $((now + $2 * 1000000)); }
+support_deadline() { local now=${EPOCHREALTIME/./} span; support_micros span "$2"; printf -v "$1" '%s' $((now + span)); }
 # wait_for SECONDS COMMAND...: polls COMMAND until it holds; false when it did not within SECONDS.
 wait_for() { wait_while_alive "" "$@"; }
 # wait_while_alive PID SECONDS COMMAND...: the same, false at once when PID has ended first.
@@ -82,13 +89,14 @@ wait_while_alive() {
   done
 }
 
-# check WHAT WANTED ACTUAL: one "ok:" or "FAIL:" line; a failure counts in the tally.
+# check WHAT WANTED ACTUAL: one "ok:" or "FAIL:" line; a failure counts in the tally (and is false).
 check() {
   if [ "$2" == "$3" ]; then
     echo "ok: $1: $3"
   else
     echo "FAIL: $1: wanted '$2', got '$3'"
     failures=$((failures + 1))
+    return 1
   fi
 }
 # check_that WHAT COMMAND...: one "ok:" or "FAIL:" line by COMMAND's status, which it returns.
@@ -103,26 +111,90 @@ check_that() {
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # holds COMMAND...: "yes" or "no", for a check of a condition.
 holds() { "$@" && echo yes || echo no; }
-# check_within SECONDS WHAT WANTED COMMAND...: waits for COMMAND's output to be WANTED, then checks it.
-check_within() {
-  local within_seconds_=$1 within_what_=$2 within_wanted_=$3
-  shift 3
-  wait_for "$within_seconds_" support_output_is "$within_wanted_" "$@"
-  check "$within_what_" "$within_wanted_" "$("$@")"
+# Watches: COMMAND's output polled against the clock. watch_value is the last output, watch_since
+# the moment it came, watch_seen each value taken ("+SECONDS 'VALUE'"), for show_seen.
+watch_seen=()
+support_watch_start() { watch_seen=() watch_start=${EPOCHREALTIME/./}; }
+support_poll() {
+  local poll_out_
+  poll_out_=$("$@")
+  watch_now=${EPOCHREALTIME/./}
+  if [ ${#watch_seen[@]} -eq 0 ] || [ "$poll_out_" != "$watch_value" ]; then
+    watch_value=$poll_out_ watch_since=$watch_now
+    support_seen_add $((watch_now - watch_start)) "$poll_out_"
+  fi
 }
-support_output_is() { local is_wanted_=$1; shift; [ "$("$@")" == "$is_wanted_" ]; }
-# check_holds SECONDS WHAT WANTED COMMAND...: COMMAND's output stays WANTED throughout SECONDS.
-check_holds() {
-  local holds_deadline_ holds_what_=$2 holds_wanted_=$3 holds_actual_
-  support_deadline holds_deadline_ "$1"
-  shift 3
+support_seen_add() {
+  local value=${2//$'\n'/ | }
+  [ ${#value} -gt 200 ] && value="${value:0:200}..."
+  printf -v value "+%d.%ds '%s'" $(($1 / 1000000)) $(($1 / 100000 % 10)) "$value"
+  watch_seen+=("$value")
+}
+# show_seen: what the last watch saw, a line a value (of many, the first and the last ones).
+show_seen() {
+  local n=${#watch_seen[@]} i
+  echo "  seen, from the start of the wait:"
+  for ((i = 0; i < n; i++)); do
+    if [ $n -gt 14 ] && [ $i -ge 4 ] && [ $i -lt $((n - 10)) ]; then
+      [ $i -eq 4 ] && echo "    ... $((n - 14)) values more ..."
+      continue
+    fi
+    echo "    ${watch_seen[i]}"
+  done
+}
+# support_settle ANY WANTED HOLD SECONDS PID COMMAND...: polls until the output has been WANTED (any
+# one value, when ANY is set) throughout HOLD seconds; false when it was not within SECONDS, or at
+# once when PID (if not empty) has ended. A hold begun within SECONDS runs to its end.
+support_settle() {
+  local settle_any_=$1 settle_wanted_=$2 settle_hold_ settle_deadline_ settle_pid_=$5
+  support_micros settle_hold_ "$3"
+  support_deadline settle_deadline_ "$4"
+  shift 5
+  support_watch_start
   while :; do
-    holds_actual_=$("$@")
-    [ "$holds_actual_" == "$holds_wanted_" ] || break
-    support_before $holds_deadline_ || break
+    support_poll "$@"
+    [ -n "$settle_pid_" ] && gone "$settle_pid_" && return 1
+    if [ -n "$settle_any_" ] || [ "$watch_value" == "$settle_wanted_" ]; then
+      [ $((watch_now - watch_since)) -ge $settle_hold_ ] && return 0
+      [ $watch_since -le $settle_deadline_ ] || return 1
+    else
+      [ $watch_now -lt $settle_deadline_ ] || return 1
+    fi
     sleep 0.1
   done
-  check "$holds_what_" "$holds_wanted_" "$holds_actual_"
+}
+# wait_steady SECONDS HOLD COMMAND...: waits until COMMAND's output has not changed throughout HOLD
+# seconds (watch_value is it); false when it kept changing for SECONDS.
+wait_steady() { support_settle any "" "$2" "$1" "" "${@:3}"; }
+# check_within SECONDS WHAT WANTED COMMAND...: waits for COMMAND's output to be WANTED, then checks it.
+check_within() { check_settles "$1" 0 "${@:2}"; }
+# check_settles SECONDS HOLD WHAT WANTED COMMAND...: within SECONDS COMMAND's output comes to WANTED
+# and stays so throughout HOLD seconds (it may change on the way: a manager settles a window in
+# steps); one check.
+check_settles() {
+  local settles_what_=$3 settles_wanted_=$4
+  support_settle "" "$4" "$2" "$1" "" "${@:5}"
+  support_check_seen "$settles_what_" "$settles_wanted_"
+}
+# check_holds SECONDS WHAT WANTED COMMAND...: COMMAND's output stays WANTED throughout SECONDS.
+check_holds() {
+  local holds_deadline_ holds_what_=$2 holds_wanted_=$3
+  support_deadline holds_deadline_ "$1"
+  shift 3
+  support_watch_start
+  while :; do
+    support_poll "$@"
+    [ "$watch_value" == "$holds_wanted_" ] || break
+    [ $watch_now -lt $holds_deadline_ ] || break
+    sleep 0.1
+  done
+  support_check_seen "$holds_what_" "$holds_wanted_"
+}
+# support_check_seen WHAT WANTED: the check of the last watch's value; a failure shows what it saw.
+support_check_seen() {
+  check "$1" "$2" "$watch_value" && return 0
+  show_seen
+  return 1
 }
 # finish NAME: "NAME: passed" when nothing failed; the exit status says the same.
 finish() {

@@ -14,23 +14,15 @@ x11_start_xvfb 640x480
 x11_start_wm xfwm4 || { fail "xfwm4 did not start"; exit 1; }
 busy_loops
 
-owned() { xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -q "= $2\$"; }
-# The viewable windows of a process on the display, as "id type" lines: its own top-level
-# windows, under the root or a manager's frame (a window inside another of its windows, such as
-# the scene's view, is on screen with that one).
-viewable_windows() {
-  local w parent
-  for w in $(xwininfo -root -tree | awk '/^ +0x/ && /\("veltora-wallpaper" / { print $1 }'); do
-    owned "$w" "$1" || continue
-    parent=$(xwininfo -tree -id "$w" 2>/dev/null | awk '/Parent window id/ { print $4 }')
-    owned "$parent" "$1" && continue
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-    echo "$w $(xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | sed 's/.*= //')"
-  done
+# The program's viewable top-level windows (under the root or a manager's frame), as "id type"
+# lines: a window inside another of its windows, such as the scene's view, is on screen with that one.
+typed_windows() {
+  local w
+  for w in $(app_windows top); do echo "$w $(x11_window_type "$w")"; done
 }
 # Of the program's viewable windows, those that are no desktop window.
-others() { viewable_windows "$app_pid" | grep -v '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
-desktop_shown() { viewable_windows "$app_pid" | grep -q '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
+others() { typed_windows | grep -v '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
+desktop_shown() { typed_windows | grep -q '_NET_WM_WINDOW_TYPE_DESKTOP$'; }
 
 for start in 1 2 3 4 5 6 7 8; do
   app_start "start-$start" "$app"

@@ -16,30 +16,14 @@ support=$(dirname "$0")/../../support
 . "$support/app.sh"
 require_tools openbox trayer xdotool xprop xwininfo wmctrl
 x11_start_xvfb 1024x768
-x11_start_wm openbox || skip "openbox did not start"
-x11_start_tray || skip "trayer did not start"
+x11_start_wm openbox || { fail "openbox did not start"; exit 1; }
+x11_start_tray || { fail "the tray did not come up"; exit 1; }
 
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
-# The first viewable window of the program whose size and management TEST ("icon", "menu") names.
-find_window() {
-  local id w x y width height
-  for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
-    w=$(printf '0x%x' "$id")
-    viewable "$w" || continue
-    read -r x y width height <<<"$(x11_geometry "$w")"
-    case $1 in
-      icon) [ "$width" -le 64 ] && [ "$height" -le 64 ] ;;
-      menu) unmanaged "$w" && [ "$width" -gt 64 ] && [ "$width" -lt 1024 ] ;;
-    esac && { echo "$w"; return 0; }
-  done
-  return 1
-}
 # The program's managed windows, bottom to top, as "id title" lines.
 stacking() {
   local w
   for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g'); do
-    xprop -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $app_pid\$" || continue
+    x11_owned_by "$w" "$app_pid" || continue
     echo "$w $(xprop -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')"
   done
 }
@@ -53,31 +37,22 @@ above() {
 }
 focused() { [ "$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null)")" = "$(window_titled "$1")" ]; }
 ended() { gone "$app_pid"; }
-menu_open() { menu=$(find_window menu); }
-
-# open_menu: a click on the status item opens its menu (sets menu); false when it does not.
-open_menu() {
-  local icon x y w h
-  wait_for 60 eval 'icon=$(find_window icon)' || { fail "no status item in the tray"; return 1; }
-  read -r x y w h <<<"$(x11_geometry "$icon")"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  wait_for 60 menu_open || { fail "a click on the status item opened no menu"; return 1; }
-}
 # in_menu TEST ACTION...: does ACTION (a key, a click) while the menu is open until TEST holds, at
 # most 60 s. The menu takes the keyboard a moment after it shows, and no window of the program
 # has the focus meanwhile: a press before that reaches nothing of the program's. A menu still
 # open at the end is closed, for the checks after.
 in_menu() {
-  local test=$1 deadline=$((SECONDS + 60)) next=0
+  local test=$1 deadline next=0
+  support_deadline deadline 60
   shift
   until $test; do
-    if [ $SECONDS -ge $deadline ]; then
-      viewable "$menu" && xdotool key Escape && wait_for 30 eval '! viewable "$menu"'
+    if ! support_before "$deadline"; then
+      x11_viewable "$menu" && xdotool key Escape && wait_for 30 eval '! x11_viewable "$menu"'
       return 1
     fi
-    if [ $SECONDS -ge $next ] && viewable "$menu"; then
+    if ! support_before "$next" && x11_viewable "$menu"; then
       "$@"
-      next=$((SECONDS + 3))
+      support_deadline next 3
     fi
     sleep 0.2
   done
@@ -95,13 +70,13 @@ show_stacking() { echo "  the program's windows, bottom to top:"; stacking | sed
 
 app_start wallpaper "$app"
 app_wait_started 120 || { fail "the wallpaper ended"; app_show_err; exit 1; }
-open_menu || { app_show_err; exit 1; }
+app_open_menu || { app_show_err; exit 1; }
 # Where a shortcut fails, the menu's row does what it would, so that the checks after still run.
 check_that "Ctrl+, with the menu open opens Settings" in_menu settings_shown xdotool key ctrl+comma ||
-  { open_menu && in_menu settings_shown click_row 39; }
-open_menu || exit 1
+  { app_open_menu && in_menu settings_shown click_row 39; }
+app_open_menu || exit 1
 check_that "About in the menu opens the About window" in_menu about_shown click_row 63 || exit 1
-check_that "About opened while Settings is open is the topmost of the two" wait_for 30 above About General ||
+check_settles 30 2 "About opened while Settings is open is the topmost of the two" yes holds above About General ||
   show_stacking
 
 wmctrl -i -c "$(window_titled General)"
@@ -110,10 +85,10 @@ wmctrl -i -a "$(window_titled About)"
 if check_that "About has the focus" wait_for 30 focused About; then
   xdotool key ctrl+comma
   if check_that "Ctrl+, in the About window opens Settings" wait_for 60 settings_shown; then
-    check_that "Settings opened while About is open is the topmost of the two" wait_for 30 above General About ||
+    check_settles 30 2 "Settings opened while About is open is the topmost of the two" yes holds above General About ||
       show_stacking
   else
-    open_menu && in_menu settings_shown click_row 39
+    app_open_menu && in_menu settings_shown click_row 39
   fi
 fi
 if check_that "Settings has the focus" wait_for 30 focused General; then
@@ -125,12 +100,10 @@ app_stop 30
 
 app_start wallpaper-again "$app"
 app_wait_started 120 || { fail "the wallpaper ended at its second start"; app_show_err; exit 1; }
-if open_menu; then
+if app_open_menu; then
   check_that "Ctrl+Q with the menu open ends the program" in_menu ended xdotool key ctrl+q
   app_wait_end 30
   check "Ctrl+Q with the menu open: status" 0 "$status"
-else
-  failures=$((failures + 1))
 fi
 app_stop 30
 [ $failures -eq 0 ] || app_show_err

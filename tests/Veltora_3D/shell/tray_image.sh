@@ -17,12 +17,17 @@ counts() {
   convert "$1" -crop 120x32+680+0 -colorspace gray -depth 8 txt:- |
     awk -F'[(),]' 'NR > 1 { v = $3 + 0; if (v >= 250) w++; if (v <= 60) d++ } END { print w + 0, d + 0 }'
 }
-# The image's white fill must be there, and on the light panel its dark outline too.
+# drawn PANEL: "yes" when the tray shows the image's white fill (at least 40 pixels) and, on the
+# light panel, its dark outline too (at least 30); else what it shows.
 drawn() {
   local white dark
-  x11_screenshot "$shots/tray-$1.png" || return 1
+  x11_screenshot "$shots/tray-$1.png" || { echo "no screenshot"; return; }
   read -r white dark <<<"$(counts "$shots/tray-$1.png")"
-  [ "$white" -ge 40 ] && { [ "$1" == dark ] || [ "$dark" -ge 30 ]; }
+  if [ "$white" -ge 40 ] && { [ "$1" == dark ] || [ "$dark" -ge 30 ]; }; then
+    echo yes
+  else
+    echo "no: $white white and $dark dark pixels"
+  fi
 }
 
 for panel in light dark; do
@@ -36,14 +41,10 @@ for panel in light dark; do
   app_start "tray-$panel" "$app"
   app_wait_started 120 || { fail "$panel: the wallpaper did not start"; app_show_err; }
   check "$panel: the item is in the tray" yes "$(holds wait_while_alive "$app_pid" 60 app_item_in_tray)"
-  # Once the item is in, its image is drawn at the tray's next paint.
-  wait_while_alive "$app_pid" 60 drawn $panel
+  # Once the item is in, its image is drawn at the tray's next paint, and stays.
+  check_settles 60 2 "$panel: the image's light fill$([ $panel = light ] && echo " and dark outline") in the tray" yes drawn $panel
   read -r white dark <<<"$(counts "$shots/tray-$panel.png")"
   echo "$panel panel: $white white and $dark dark pixels in the tray ($shots/tray-$panel.png)"
-  check "$panel: the image's light fill is in the tray (at least 40 white pixels)" yes "$([ "$white" -ge 40 ] && echo yes || echo "no, $white")"
-  if [ $panel = light ]; then
-    check "$panel: the image's dark outline is in the tray (at least 30 dark pixels)" yes "$([ "$dark" -ge 30 ] && echo yes || echo "no, $dark")"
-  fi
   app_stop
   check "$panel: the wallpaper said it saw no tray" no "$(holds grep -q 'no system tray' "$app_err")"
   end_since "$mark"

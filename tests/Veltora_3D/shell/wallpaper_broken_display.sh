@@ -9,7 +9,7 @@
 # A Wayland socket that takes the connection and never answers: without an X server the start ends
 # with status 1 and one line naming it, within 16 s; beside a working X server it says so in one
 # line within 16 s and goes on there.
-# Exits 77 (skipped) when Xvfb is missing or does not start; every wait is bounded.
+# Exits 77 (skipped) when Xvfb is missing; every wait is bounded.
 set -u
 app=$1
 here=$(dirname "$0")

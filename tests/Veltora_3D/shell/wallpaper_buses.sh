@@ -16,15 +16,8 @@ require_tools dbus-daemon xwininfo xprop
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || skip "python3-dbus is not installed"
 x11_start_xvfb 640x480
 
-# viewable: how many of the wallpaper's top-level windows (by their _NET_WM_PID) are viewable.
-viewable() {
-  local w n=0
-  for w in $(xwininfo -display "$display" -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
-    xprop -display "$display" -id "$w" _NET_WM_PID 2>/dev/null | grep -q "= $app_pid\$" || continue
-    xwininfo -display "$display" -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && n=$((n + 1))
-  done
-  echo "$n"
-}
+# viewable: how many of the wallpaper's top-level windows are viewable.
+viewable() { app_windows top | grep -c .; }
 
 # wait_viewable COUNT: waits (at most 60 s) until COUNT of its windows are viewable (0, or "some").
 wait_viewable() { wait_for 60 viewable_count "$1"; }
@@ -35,39 +28,8 @@ viewable_count() {
   return 1
 }
 
-# lock: the screen saver says locked until the wallpaper's window goes (said again while the
-# wallpaper may still be adding its matches to a bus it has just connected to), at most 60 s.
-lock() {
-  for _ in $(seq 30); do
-    screen_saver_say true
-    for _ in $(seq 20); do
-      [ "$(viewable)" = 0 ] && return 0
-      sleep 0.1
-    done
-    screen_saver_say false
-  done
-  return 1
-}
-
-# wakeups: the voluntary context switches of all the wallpaper's threads so far. A thread asleep
-# (in poll, on a futex) adds one each time it is woken and sleeps again, whatever woke it; being
-# pre-empted on a loaded machine counts among the involuntary ones, so the number does not grow
-# with the machine's load as a sample of run times would.
-wakeups() {
-  cat "/proc/$app_pid/task/"*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'
-}
-
-# quiet: waits (at most 60 s) for 5 s with at most one wakeup: the last frames and the lock's own
-# work are over.
-quiet() {
-  local before
-  for _ in $(seq 12); do
-    before=$(wakeups)
-    sleep 5
-    [ $(($(wakeups) - before)) -le 1 ] && return 0
-  done
-  return 1
-}
+# lock: the screen saver says locked until the wallpaper's window goes, at most 60 s.
+lock() { screen_saver_lock_until 60 viewable_count 0; }
 
 # said_once CASE: one line of the wallpaper's standard error says the session bus does not answer
 # (said once its bound is over, which a loaded machine may reach after the window shows).
@@ -140,13 +102,13 @@ for system in with without; do
   start_case "paused-$system" || { screen_saver_stop; continue; }
   if ! lock; then
     fail "paused $system a system bus: the lock does not pause the wallpaper"
-  elif ! quiet; then
+  elif ! app_wait_quiet 60; then
     fail "paused $system a system bus: never 5 s with at most one wakeup"
   else
     # Wakeups are counted over a span of time: the span is what is measured.
-    before=$(wakeups)
+    before=$(app_wakeups)
     sleep 30
-    woke=$(($(wakeups) - before))
+    woke=$(($(app_wakeups) - before))
     check "paused $system a system bus: at most 6 wakeups in 30 s" yes "$([ "$woke" -le 6 ] && echo yes || echo "no, $woke")"
   fi
   screen_saver_stop

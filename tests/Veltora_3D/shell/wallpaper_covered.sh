@@ -39,14 +39,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
 frames_after() { [ "$(frames)" -gt "$1" ]; }
 wait_frames_after() { wait_while_alive "$app_pid" "$2" frames_after "$1"; }
 # wait_still SECONDS: true once no frame line came for 2 s, within SECONDS.
-still_last=-1 still_since=0
-still() {
-  local now
-  now=$(frames)
-  if [ "$now" == "$still_last" ]; then still_since=$((still_since + 1)); else still_last=$now still_since=0; fi
-  [ $still_since -ge 20 ]
-}
-wait_still() { still_last=-1 still_since=0; wait_for "$1" still; }
+wait_still() { wait_steady "$1" 2 frames; }
 
 start_wallpaper() {
   app_start wallpaper env GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR=$hud GALLIUM_HUD_PERIOD=0.1 "$app"
@@ -116,7 +109,7 @@ under_fullscreen_alone() {
   wait_still 30 || fail "$manager: the wallpaper kept drawing under a fullscreen window"
   local c0 c1 t0 t1 load
   c0=$(cpu_ticks); t0=$(date +%s.%N)
-  sleep 5
+  sleep 5  # the span measured
   c1=$(cpu_ticks); t1=$(date +%s.%N)
   load=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
     'BEGIN { printf "%.1f", (c1 - c0) / hz / (t1 - t0) * 100 }')

@@ -45,12 +45,7 @@ start() { app_start wallpaper "$app" && app_wait_window || exit 1; }
 geometry() { check_within 30 "$1: geometry" "$2" x11_geometry "$window"; }
 # states WHEN STATES DESKTOP TYPE: waits for the manager to settle them (the start-up's last
 # rules, the all-workspaces flag among them, come after the first map).
-states() {
-  wait_for 30 x11_states_are "$window" "$2" "$3"
-  check "$1: state" "$2" "$(x11_states "$window")"
-  check "$1: workspace" "$3" "$(x11_desktop "$window")"
-  check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$window")"
-}
+states() { x11_check_states "$1" "$window" "$2" "$3" "$4"; }
 # lock_unlock STATES DESKTOP TYPE
 lock_unlock() {
   app_lock_unlock

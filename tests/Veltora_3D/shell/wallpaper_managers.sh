@@ -71,14 +71,15 @@ tiling() {
   geometry "start-up" "$(x11_screen_geometry)"
   check_within 30 "not managed" yes x11_unmanaged "$window"
   at_bottom "below a tiled and a floating xterm"
-  check "the xterms are viewable" "IsViewable IsViewable" "$(x11_map_state "$tiled") $(x11_map_state "$floating")"
+  check_settles 30 1 "the xterms are viewable" "IsViewable IsViewable" eval 'echo "$(x11_map_state "$tiled") $(x11_map_state "$floating")"'
   [ -n "$shots" ] && x11_screenshot "$shots/$manager.png"
   # The manager's gap at the top-left corner shows the wallpaper: a click there reaches no window
   # of ours and leaves the focus where it was.
   local before ours
   before=$(focus)
   ours=$( (echo "$window"; xwininfo -id "$window" -tree | sed -n '/children/,$p' | grep -o '0x[0-9a-f]*') | sort -u)
-  check "a click on the wallpaper reaches nothing of ours" "" "$(grep -Fxi -f <(echo "$ours") <<<"$("$probe" --pointer-at 10 10)")"
+  ours_hit() { grep -Fxi -f <(echo "$ours") <<<"$("$probe" --pointer-at 10 10)"; }
+  check_settles 30 1 "a click on the wallpaper reaches nothing of ours" "" ours_hit
   xdotool mousemove 10 10 click 1
   # A focus that moves does so once the manager has the click: it must stay put throughout.
   check_holds 3 "a click on the wallpaper leaves the focus" "$before" focus
@@ -132,9 +133,8 @@ stacking() {
       restarted() { [ "$(wc -l <"$work/check-$manager")" -ge 2 ]; }
       wait_for 60 restarted || fail "$manager did not restart"
       # The manager takes its windows on again after it is back: the state must settle and stay.
-      wait_for 30 x11_states_are "$window" "$BASE" 0
+      x11_check_states "after the manager's restart" "$window" "$BASE" 0
       check_holds 3 "after the manager's restart: state" "$BASE" x11_states "$window"
-      check "after the manager's restart: workspace" 0 "$(x11_desktop "$window")"
       ;;
   esac
 }

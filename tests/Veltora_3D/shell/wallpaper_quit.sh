@@ -4,7 +4,7 @@
 # each case starts it afresh and signals it that long after its own code began (the time the
 # dynamic loader takes first is the machine's, and no program's). A start made long (a clock font
 # name of 50 MB in the settings) still ends within a few seconds of SIGTERM. Exits 77 (skipped)
-# when Xvfb is missing or does not start; every wait is bounded.
+# when Xvfb is missing; every wait is bounded.
 set -u
 app=$1
 support=$(dirname "$0")/../../support

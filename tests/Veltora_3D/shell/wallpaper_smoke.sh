@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The wallpaper executable under a private Xvfb and session folders: it starts, prints its start-up
 # lines (each of the shell's known forms), keeps running, and ends with status 0 on SIGTERM. Exits
-# 77 (skipped) when Xvfb is missing or does not start; every wait is bounded.
+# 77 (skipped) when Xvfb is missing; every wait is bounded.
 set -u
 app=$1
 support=$(dirname "$0")/../../support

@@ -2,13 +2,13 @@
 # Standard output that nobody reads (a full pipe whose reader never reads) neither holds the
 # wallpaper's start nor its end: it puts its window on screen, and SIGTERM ends it within 2 s with
 # status 0, its instance socket gone. Under a private Xvfb and session folders; exits 77 (skipped)
-# when Xvfb or xwininfo is missing or Xvfb does not start; every wait is bounded.
+# when Xvfb, xwininfo or xprop is missing; every wait is bounded.
 set -u
 app=$1
 support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/app.sh"
-command -v xwininfo >/dev/null || skip "xwininfo is not installed"
+require_tools xwininfo xprop
 x11_start_xvfb 640x480
 
 # A FIFO filled up by a holder that keeps it open and never reads: the program's standard output.
@@ -27,13 +27,7 @@ PY
 started $!
 wait_for 60 test -e "$work/full" || { fail "the pipe was not filled"; exit 1; }
 
-viewable() {
-  local id
-  for id in $(xwininfo -root -tree 2>/dev/null | awk '/^ +0x/ && /\("veltora-wallpaper" / { print $1 }'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
-  done
-  return 1
-}
+viewable() { [ -n "$(app_windows)" ]; }
 
 app_start held "$app"
 check "with its output held the wallpaper puts a window on screen" yes "$(holds wait_while_alive "$app_pid" 90 viewable)"

@@ -64,8 +64,8 @@ seen "the compositor's background ($background) shows before the wallpaper start
 if [ -n "${WALLPAPER_QT_PLATFORM:-}" ]; then platform=(QT_QPA_PLATFORM="$WALLPAPER_QT_PLATFORM"); else platform=(-u QT_QPA_PLATFORM); fi
 app_start wallpaper env "${platform[@]}" "$app" ${app_args[@]+"${app_args[@]}"}
 seen "the scene covers the output" 120 running covered
-check "the wallpaper is no window in the compositor's tree" no \
-  "$(holds grep -q "\"pid\": $app_pid\b" <<<"$(swaymsg -t get_tree)")"
+in_tree() { holds grep -q "\"pid\": $app_pid\b" <<<"$(swaymsg -t get_tree)"; }
+check_holds 2 "the wallpaper is no window in the compositor's tree" no in_tree
 
 foot -o colors.background=ff0000 -o colors.foreground=ff0000 sleep 60 >/dev/null 2>&1 &
 foot_pid=$!

@@ -44,14 +44,8 @@ session() {
     read -r -t 60 answer <&"${PROBE[0]}"
     [ "$answer" == "ok" ] || fail "'$1' answered '$answer'"
   }
-  # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for,
-  # and then held.
-  expect() {
-    wait_for 30 x11_states_are "$id" "$2" "$3"
-    check_holds 2 "$1: state" "$2" x11_states "$id"
-    check "$1: workspace" "$3" "$(x11_desktop "$id")"
-    check "$1: type" "_NET_WM_WINDOW_TYPE_$4" "$(x11_window_type "$id")"
-  }
+  # expect WHEN STATES DESKTOP TYPE: a manager may settle the list after the map: it is waited for.
+  expect() { x11_check_states "$1" "$id" "$2" "$3" "$4"; }
   # On every workspace it stays mapped; on one only, the manager unmaps it elsewhere.
   expect_on_workspace_1() {
     [ "$current" == none ] && return
@@ -60,7 +54,7 @@ session() {
 
   expect "first map" "$sticky" $ALL DESKTOP
   run hide
-  check_within 30 "hidden" IsUnMapped x11_map_state "$id"
+  check_settles 30 1 "hidden" IsUnMapped x11_map_state "$id"
   run show
   expect "shown again" "$sticky" $ALL DESKTOP
   run cycle
@@ -83,7 +77,7 @@ session() {
 
   # Bottom-left origin: y 68 with height 300 on a 768-high screen is 400 from the top.
   run "frame 100 68 400 300"
-  check_within 30 "frame" "100 400 400 300" x11_geometry "$id"
+  check_settles 30 1 "frame" "100 400 400 300" x11_geometry "$id"
   echo quit >&"${PROBE[1]}"
   wait_end "$probe_pid" 30 || fail "the probe did not quit"
   [ "$manager" != "no window manager" ] && end_quietly "$wm_pid" 10

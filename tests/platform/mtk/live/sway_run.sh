@@ -4,8 +4,8 @@
 # (320x240 at 1120,0). sway refuses to run as root, so as root it runs as nobody. The program gets
 # WAYLAND_DISPLAY (an absolute path), SWAYSOCK, a private XDG_RUNTIME_DIR and TMPDIR, SWAY_TEST_DIR
 # (a folder for its screenshots) and no DISPLAY; with SWAY_XWAYLAND=1, sway's XWayland as DISPLAY.
-# Exits 77 (skipped) when sway, grim or setpriv is missing or sway does not start; every wait is
-# bounded (the program's by SWAY_RUN_TIMEOUT seconds, 150 by default).
+# Exits 77 (skipped) when sway, grim or setpriv is missing; every wait is bounded (the program's
+# by SWAY_RUN_TIMEOUT seconds, 150 by default).
 set -u
 program=$1
 shift
@@ -41,7 +41,7 @@ sway_up() {
   ipc=$(ls "$compositor"/sway-ipc.*.sock 2>/dev/null | head -n 1)
   [ -n "$socket" ] && [ -n "$ipc" ]
 }
-wait_while_alive $sway_pid 60 sway_up || { tail -n 5 "$work/sway.log"; skip "sway did not start"; }
+wait_while_alive $sway_pid 120 sway_up || { echo "FAIL: sway did not start:"; tail -n 5 "$work/sway.log"; exit 1; }
 export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc SWAY_TEST_DIR=$work
 unset DISPLAY
 if [ -n "${SWAY_XWAYLAND:-}" ]; then
@@ -51,9 +51,9 @@ if [ -n "${SWAY_XWAYLAND:-}" ]; then
   printf 'echo "$DISPLAY" >%s/display\nxhost +si:localuser:%s >%s/xhost 2>&1\n' \
     "$compositor" "$(id -un)" "$compositor" >"$compositor/admit"
   swaymsg exec "sh $compositor/admit" >/dev/null
-  wait_for 60 grep -q "localuser" "$compositor/xhost" 2>/dev/null
-  grep -q "being added" "$compositor/xhost" 2>/dev/null ||
-    { cat "$compositor/xhost" 2>/dev/null; skip "sway's XWayland did not start"; }
+  wait_for 120 grep -qs "localuser" "$compositor/xhost"
+  grep -qs "being added" "$compositor/xhost" ||
+    { echo "FAIL: sway's XWayland did not start:"; cat "$compositor/xhost" 2>/dev/null; exit 1; }
   DISPLAY=$(cat "$compositor/display")
   export DISPLAY
 fi

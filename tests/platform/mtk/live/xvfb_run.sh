@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program under a private Xvfb and session folders. Exits 77 (skipped) when Xvfb is
-# missing or does not start; every wait is bounded.
+# missing; every wait is bounded.
 set -u
 program=$1
 shift
