@@ -1,5 +1,5 @@
 # The core of every test script that starts the program or a server: a private work folder (the
-# XDG configuration, runtime and temporary folders the program sees, and a HOME for the managers),
+# XDG configuration, cache, runtime and temporary folders the program sees, and a HOME for the managers),
 # one stack of started processes and cleanup steps that one EXIT trap unwinds, bounded waits for
 # conditions, one check and one tally.
 # - Nothing sets a trap by hand: `started` and `on_exit` push onto the stack, unwound in reverse.
@@ -15,7 +15,7 @@ support_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt.XXXXXX")
 mkdir -p "$work/config" "$work/tmp" "$work/home"
 mkdir -m 700 "$work/runtime"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 support_home=$work/home
 failures=0
 status=""

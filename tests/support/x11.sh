@@ -296,6 +296,7 @@ x11_geometry() {
 x11_screen_geometry() { xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print 0, 0, w, h}'; }
 x11_map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State/{print $NF}'; }
 x11_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+x11_not_viewable() { ! x11_viewable "$1"; }
 # "yes" when no manager manages the window (override-redirect); x11_is_unmanaged: the same as a status.
 x11_unmanaged() { xwininfo -id "$1" 2>/dev/null | awk '/Override Redirect State/{print $NF}'; }
 x11_is_unmanaged() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }

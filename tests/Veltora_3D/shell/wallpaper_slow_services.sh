@@ -38,7 +38,7 @@ lock() {
   shift
   from=$EPOCHREALTIME
   "$@" true
-  wait_for 30 support_output_is IsUnMapped x11_map_state "$window"
+  wait_for 30 x11_not_viewable "$window"
   took=$(ms_since "$from")
   echo "$what: the lock is followed after $took ms"
   check "$what: the lock is followed within $LOCK_BOUND_MS ms" yes "$([ "$took" -le $LOCK_BOUND_MS ] && echo yes || echo no)"
