@@ -4,9 +4,9 @@
 fake_display.py MODE NUMBER_FILE [SERVER_SOCKET]: takes a free display number N (its lock file
 /tmp/.X<N>-lock made as X servers make it, so that no server started meanwhile takes N), listens at
 N's abstract socket, writes N to NUMBER_FILE and serves until it is killed. MODE "silent":
-connections are taken and never answered. MODE "drops-third": connections are passed on to the
-real server at SERVER_SOCKET, except the third, which is closed at once (the wallpaper checks the
-display and keeps a connection of its own before the toolkit's connects).
+connections are taken and never answered. MODE "drops-second": connections are passed on to the
+real server at SERVER_SOCKET, except the second, which is closed at once (the wallpaper checks the
+display with a connection it keeps for its loss check before the toolkit's connects).
 """
 import os
 import random
@@ -74,7 +74,7 @@ while True:
         taken.append(connection)  # held open, never read from nor written to
         continue
     count += 1
-    if count == 3:
+    if count == 2:
         connection.close()
         continue
     upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)

@@ -3,8 +3,8 @@
 # standard error naming the display, neither holding the start nor passing silently, and never with
 # the toolkit's abort (status 134) and its advice to reinstall:
 # - silent: its socket takes the connection and never answers;
-# - drops-third: a relay to a private Xvfb answers the wallpaper's own check of the display and
-#   its own connection, then closes the third (the toolkit's, as a loaded server may).
+# - drops-second: a relay to a private Xvfb answers the wallpaper's own check of the display (the
+#   connection it keeps), then closes the second (the toolkit's, as a loaded server may).
 # The display numbers are held as X servers hold them. Exits 77 (skipped) when Xvfb is missing or
 # does not start; every wait is bounded.
 set -u
@@ -15,7 +15,7 @@ here=$(dirname "$0")
 x11_start_xvfb 640x480
 real=$display
 
-for case in "silent:does not answer" "drops-third:cannot start on the display"; do
+for case in "silent:does not answer" "drops-second:cannot start on the display"; do
   mode=${case%%:*} says=${case#*:}
   python3 "$here/fake_display.py" "$mode" "$work/number-$mode" "/tmp/.X11-unix/X${real#:}" &
   fake=$!
