@@ -302,9 +302,16 @@ bool X11DesktopWindow::toolkitBehind(xcb_connection_t* c) const {
     if (std::chrono::steady_clock::now() - monitorsLit_ > TOOLKIT_CATCH_UP) return false;
     std::vector<std::string> known;
     for (const QScreen* s : QGuiApplication::screens()) known.push_back(s->name().toStdString());
-    std::sort(known.begin(), known.end());
     const std::vector<std::string> lit = litOutputs(c);
-    return !lit.empty() && lit != known;
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // A monitor lit that the owner may choose once the toolkit has it, or the chosen one put out
+    // while the toolkit still has it (the owner then chooses another).
+    for (const std::string& name : lit) {
+        if (name != output_ && !among(known, name)) return true;
+    }
+    return !lit.empty() && !among(lit, output_) && among(known, output_);
 }
 
 void X11DesktopWindow::stackingChanged() {

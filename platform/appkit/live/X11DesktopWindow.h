@@ -96,8 +96,8 @@ private:
     void hold();
     void restack();
     bool shownAsWanted(xcb_connection_t* c);
-    // True while a monitor RandR lit or put out is not yet so among the toolkit's screens, for a
-    // moment after the change: the frame's owner may be about to choose another monitor.
+    // True for a moment after RandR lit or put out a monitor that the toolkit's screens do not yet
+    // show so, where the frame's owner may be about to choose another monitor.
     bool toolkitBehind(xcb_connection_t* c) const;
     static std::vector<std::string> litOutputs(xcb_connection_t* c);
     // Another program's viewable desktop window, if any, and whether it is stacked above this one.
