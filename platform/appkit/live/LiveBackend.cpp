@@ -140,16 +140,14 @@ public:
                 }
                 // Never raised: a desktop window raised would ask a manager to stack it over the
                 // focused window (mutter then asks for attention), and an unmanaged one goes on top.
-                show(w);
-                if (w.canBecomeKeyWindow() && !(widget_->windowFlags() & Qt::WindowDoesNotAcceptFocus)) widget_->activateWindow();
+                showDesktopLater(false);
                 break;
             case WindowChange::orderBack:
                 if (!isDesktop(w)) {
                     orderFrontLater(false);
                     break;
                 }
-                show(w);
-                widget_->lower();
+                showDesktopLater(true);
                 break;
             case WindowChange::orderOut:
             case WindowChange::close:
@@ -312,6 +310,20 @@ private:
         });
     }
 
+    // A desktop window is mapped when the event loop next runs, with what its owner set up in
+    // the same turn (the workspaces it joins): a manager reads the first map's states once.
+    void showDesktopLater(bool lower) {
+        desktopLowered_ = lower;
+        if (desktopPending_) return;
+        desktopPending_ = true;
+        QTimer::singleShot(0, widget_, [this] {
+            desktopPending_ = false;
+            if (owner_ == nullptr || !owner_->isVisible() || !isDesktop(*owner_)) return;
+            show(*owner_);
+            if (desktopLowered_) widget_->lower();
+        });
+    }
+
     void map(const Window& w) {
         if (!isDesktop(w)) {
             widget_->show();
@@ -336,6 +348,8 @@ private:
     const Window* owner_ = nullptr;  // the window this peer mirrors, which owns it
     bool frontPending_ = false;
     bool frontRequested_ = false;  // the pending order: to the front (key), or to the back
+    bool desktopPending_ = false;
+    bool desktopLowered_ = false;  // the pending desktop map: ordered back
     bool keptAboveForOthers_ = false;  // ordered front over a window of the program kept above
     std::shared_ptr<BackgroundSurfaceHost> background_;
     X11DesktopWindow desktop_;

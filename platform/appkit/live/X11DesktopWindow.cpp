@@ -25,6 +25,9 @@ constexpr int ASK_INTERVAL_MS = 300;
 constexpr int REFUSED_ASK_INTERVAL_MS = 2000;
 // Asks in a row that changed nothing before a manager counts as refusing (a few seconds).
 constexpr int REFUSALS_TOLD = 12;
+// How long a change of the set of monitors waits for the toolkit to have it too.
+constexpr auto TOOLKIT_CATCH_UP = std::chrono::seconds(8);
+constexpr int TOOLKIT_POLL_MS = 200;
 // WM_HINTS: its flags (the input and urgency ones), and the words of the property.
 constexpr std::uint32_t INPUT_HINT = 1u << 0, URGENCY_HINT = 1u << 8;
 constexpr std::size_t WM_HINTS_WORDS = 9;
@@ -147,10 +150,7 @@ void X11DesktopWindow::writeOwnProperties(xcb_connection_t* c) {
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_STATE), XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
-    // Qt reads its window-type property when the native window is made, which for a widget is
-    // before we can reach its QWindow: write the type it would have written.
-    const xcb_atom_t type = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 32, 1, &type);
+    writeType(c);
     if (workspace_) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom(c, x11::Atom::NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 32, 1,
                             &*workspace_);
@@ -176,6 +176,17 @@ void X11DesktopWindow::writeOwnProperties(xcb_connection_t* c) {
                         static_cast<std::uint32_t>(protocols.size()), protocols.data());
 }
 
+// Qt reads its window-type property when the native window is made, which for a widget is before
+// we can reach its QWindow, and writes its frameless types beside it when its flags change: the
+// desktop type alone is written, before the map and whenever the list differs.
+void X11DesktopWindow::writeType(xcb_connection_t* c) {
+    const xcb_atom_t type = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE_DESKTOP);
+    const xcb_atom_t property = x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE);
+    if (x11::atomsOf(c, window(), property) == std::vector<xcb_atom_t>{type}) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window(), property, XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_flush(c);
+}
+
 void X11DesktopWindow::beforeMap() {
     xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
@@ -195,6 +206,7 @@ void X11DesktopWindow::mapped() {
     active_ = true;
     refusals_ = 0;
     frame_ = window();
+    if (xcb_connection_t* c = x11::qtXcbConnection(); c && placement_ == DesktopPlacement::desktopType) writeType(c);
     if (QWindow* handle = widget_->windowHandle()) {
         // Qt asks the manager to activate the top-level window of a native child that is
         // clicked (the scene's view) unless the child declines focus: icewm then takes the
@@ -271,7 +283,35 @@ void X11DesktopWindow::stateChanged() {
 void X11DesktopWindow::outputsChanged() {
     if (!active_) return;
     refusals_ = 0;
+    if (xcb_connection_t* c = x11::qtXcbConnection()) {
+        std::vector<std::string> lit = litOutputs(c);
+        if (lit != lit_) monitorsLit_ = std::chrono::steady_clock::now();
+        lit_ = std::move(lit);
+    }
     holdSoon();
+}
+
+std::vector<std::string> X11DesktopWindow::litOutputs(xcb_connection_t* c) {
+    std::vector<std::string> lit;
+    for (const x11::Output& o : x11::readOutputs(c, x11::firstRoot(c))) lit.push_back(o.name);
+    std::sort(lit.begin(), lit.end());
+    return lit;
+}
+
+bool X11DesktopWindow::toolkitBehind(xcb_connection_t* c) const {
+    if (std::chrono::steady_clock::now() - monitorsLit_ > TOOLKIT_CATCH_UP) return false;
+    std::vector<std::string> known;
+    for (const QScreen* s : QGuiApplication::screens()) known.push_back(s->name().toStdString());
+    const std::vector<std::string> lit = litOutputs(c);
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // A monitor lit that the owner may choose once the toolkit has it, or the chosen one put out
+    // while the toolkit still has it (the owner then chooses another).
+    for (const std::string& name : lit) {
+        if (name != output_ && !among(known, name)) return true;
+    }
+    return !lit.empty() && !among(lit, output_) && among(known, output_);
 }
 
 void X11DesktopWindow::stackingChanged() {
@@ -352,7 +392,7 @@ void X11DesktopWindow::askAll() {
             if (const auto other = otherDesktop(c); other && other->above) goAbove(c, other->id);
         }
     }
-    askForFrame();
+    if (xcb_connection_t* c = x11::qtXcbConnection(); c && !toolkitBehind(c)) askForFrame();
     holdSoon(refusals_ >= REFUSALS_TOLD ? REFUSED_ASK_INTERVAL_MS : ASK_INTERVAL_MS);
 }
 
@@ -415,6 +455,11 @@ bool X11DesktopWindow::shownAsWanted(xcb_connection_t* c) {
 void X11DesktopWindow::hold() {
     xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !active_ || !widget_->isVisible()) return;
+    if (toolkitBehind(c)) {
+        holdSoon(TOOLKIT_POLL_MS);
+        return;
+    }
+    if (placement_ == DesktopPlacement::desktopType) writeType(c);
     if (shownAsWanted(c)) {
         refusals_ = 0;
         return;

@@ -5,7 +5,9 @@
 //   its insets there; the place it should have is computed from that output's CRTC as the server
 //   has it at that moment, in device pixels, every time it is compared or asked for. Nothing keeps
 //   a place computed earlier: the toolkit's screens lag behind the server (some changes of a
-//   monitor that is not the primary one never reach them), a RandR notice does not.
+//   monitor that is not the primary one never reach them), a RandR notice does not. Only a change
+//   of which monitors are lit waits for the toolkit (a few seconds at most): the frame's owner
+//   may then choose another monitor.
 // - Under a manager that keeps a desktop-type window below, whenever the server shows another
 //   place, other states or another workspace than the window should have, it asks the manager
 //   again, at most a few times a second, and says once on standard error when a manager keeps
@@ -85,6 +87,7 @@ private:
     std::vector<std::pair<xcb_atom_t, bool>> wantedStates(xcb_connection_t* c) const;
     void chooseWorkspace(xcb_connection_t* c);
     void writeOwnProperties(xcb_connection_t* c);
+    void writeType(xcb_connection_t* c);
     // The states, the workspace and the place asked for, and held from a moment later.
     void askAll();
     void askWindowManager();
@@ -93,6 +96,10 @@ private:
     void hold();
     void restack();
     bool shownAsWanted(xcb_connection_t* c);
+    // True for a moment after RandR lit or put out a monitor that the toolkit's screens do not yet
+    // show so, where the frame's owner may be about to choose another monitor.
+    bool toolkitBehind(xcb_connection_t* c) const;
+    static std::vector<std::string> litOutputs(xcb_connection_t* c);
     // Another program's viewable desktop window, if any, and whether it is stacked above this one.
     struct OtherDesktop {
         xcb_window_t id;
@@ -122,6 +129,8 @@ private:
     std::optional<std::uint32_t> workspace_;  // the one chosen when it was put on screen
     xcb_window_t frame_ = XCB_NONE;  // the root's child that holds it (a manager's frame, or itself)
     std::chrono::steady_clock::time_point lastAsk_;
+    std::vector<std::string> lit_;  // the lit outputs' names at the last RandR notice, sorted
+    std::chrono::steady_clock::time_point monitorsLit_;  // when they last changed
     int refusals_ = 0;
     std::chrono::steady_clock::time_point restackSecond_;
     int restacks_ = 0;

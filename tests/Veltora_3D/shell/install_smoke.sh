@@ -80,9 +80,15 @@ if command -v dex >/dev/null && command -v xprop >/dev/null; then
   pid=""
   wait_for 60 launched
   icon=""
-  for w in $(windows); do
-    xprop -id "$w" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && icon=$w
-  done
+  # Its desktop window is made a moment after its first window: the icon is waited for.
+  with_icon() {
+    local w
+    for w in $(windows); do
+      xprop -id "$w" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && icon=$w
+    done
+    [ -n "$icon" ]
+  }
+  [ -n "$pid" ] && wait_for 30 with_icon
   if [ -z "$pid" ]; then
     fail "the launcher did not start the installed program: $(cat "$app_err")"
   else

@@ -111,6 +111,8 @@ if command -v xterm >/dev/null; then
   }
   check "a right click on the wallpaper opens openbox's root menu" yes "$(wait_for 30 menu_open && echo yes || echo no)"
   xdotool key Escape
+  menu_closed() { ! menu_open; }
+  wait_for 30 menu_closed
   # One notch of the wheel on the wallpaper moves one workspace, as one on the root does: given
   # both by openbox's own binding and by the window, it would move two.
   wmctrl -s 0

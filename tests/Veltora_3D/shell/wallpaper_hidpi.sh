@@ -62,7 +62,9 @@ app_start fractional "$app" && app_wait_window && {
   xev -id "$window" -event structure >"$work/asks" 2>&1 &
   started $!
   check_holds 6 "Xft.dpi 144: the window throughout 6 s" "0 0 2560 1440" x11_geometry "$window"
-  check "Xft.dpi 144: asks for a place again" 0 "$(grep -c '^ConfigureNotify' "$work/asks")"
+  # A window asking for a place it cannot have asks again every few hundred milliseconds.
+  asks=$(grep -c '^ConfigureNotify' "$work/asks")
+  check "Xft.dpi 144: asks for its place again and again (answers in 6 s: $asks)" no "$([ "$asks" -gt 1 ] && echo yes || echo no)"
 }
 app_stop
 echo "--- standard error of the last run"; cat "$app_err"

@@ -20,7 +20,8 @@ mkdir -p "$XDG_CONFIG_HOME/veltora"
 other=$(python3 -c 'import uuid; print(str(uuid.uuid5(uuid.UUID("6c1f3b0e-2a57-4e8d-9b43-5d0c8e71a2f4"), "output:DUMMY1")).upper())')
 printf '{\n  "fps": 5,\n  "display": "%s"\n}\n' "$other" >"$XDG_CONFIG_HOME/veltora/defaults.json"
 
-# chosen MODE X Y: the chosen monitor's mode and place, the primary one left as it is.
+# chosen MODE X Y: the chosen monitor's mode and place, the primary one left as it is (it stays
+# lit: not probed as x11_layout does, so the toolkit keeps reading it as disconnected).
 chosen() { xrandr --output DUMMY1 --mode "$1" --pos "$2x$3"; }
 # follows WHEN MODE X Y: the change is made and the window is there within 3 s.
 follows() {

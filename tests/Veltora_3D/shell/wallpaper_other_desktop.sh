@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Another program's desktop window on the same screen (a file manager's icons: xfdesktop,
+# The wallpaper's first map carries its whole state list (STICKY among it), seen with no manager;
+# and another program's desktop window on the same screen (a file manager's icons: xfdesktop,
 # pcmanfm-qt --desktop), under openbox on a private Xvfb with a private session bus: started
 # before the wallpaper and after it, the wallpaper ends above it in the manager's stacking order
 # and stays there, and says once which program's desktop it covers. A program that is not
@@ -18,10 +19,18 @@ for program in xfdesktop pcmanfm-qt; do
 done
 [ ${#installed[@]} -gt 0 ] || skip "neither xfdesktop nor pcmanfm-qt is installed"
 x11_start_xvfb 1280x720
-x11_start_wm openbox || exit 1
 bus_start_session
 mkdir -p "$XDG_CONFIG_HOME/veltora"
 printf '{\n  "fps": 5\n}\n' >"$XDG_CONFIG_HOME/veltora/defaults.json"
+
+# Before any manager, which would rewrite them: the first map carries the whole state list, the
+# all-workspaces state among it (a manager may read it only then).
+echo "--- the first map, no window manager"
+window=""
+app_start first "$app" && app_wait_window &&
+  check "the first map's states" "_NET_WM_STATE_BELOW _NET_WM_STATE_SKIP_PAGER _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_STICKY" "$(x11_states "$window")"
+app_stop
+x11_start_wm openbox || exit 1
 
 # The stacking order from the bottom up, one id a line.
 stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n'; }

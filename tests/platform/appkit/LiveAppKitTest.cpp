@@ -171,6 +171,8 @@ TEST_F(LiveAppKit, DesktopLevelWindowFlagsAndFrame) {
     w.setLevel(windowLevelForKey(WindowLevelKey::desktop));
     w.setFrame(Rect::make(0, 0, 400, 300), true);
     w.makeKeyAndOrderFront();
+    // A desktop window is mapped on the next turn of the event loop.
+    QCoreApplication::processEvents();
     auto* widget = static_cast<QWidget*>(live::LiveBackend::nativeWidget(w));
     ASSERT_NE(widget, nullptr);
     Qt::WindowFlags flags = widget->windowFlags();
