@@ -56,7 +56,9 @@ void ScreenLockWatcher::attachLogind(bool atStart) {
                                           if (appearance != appearance_ || !hint) return;
                                           if (atStart && system.inStart()) {
                                               locked_ = sourceLocked_[LOGIND] = hint->toBool();
-                                          } else {
+                                          } else if (hint->toBool() != sourceLocked_[LOGIND]) {
+                                              // Read late, an unlocked hint is what logind was taken to
+                                              // say all along: it must not undo the screen saver's lock.
                                               report(LOGIND, hint->toBool());
                                           }
                                       });

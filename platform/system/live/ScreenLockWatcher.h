@@ -6,7 +6,9 @@
 // - The screen saver is any sender on any path of the desktops' screen saver interfaces; the one
 //   that said locked is followed by its bus name until it says unlocked.
 // - logind's hint found at start is where the application begins (nothing is posted); one found
-//   later, or answered after the start, is a change to tell. The session is asked for without
+//   later, or answered after the start, is a change to tell when it differs from what logind was
+//   taken to say (unlocked until it answers), so a late answer never undoes the screen saver's
+//   lock. The session is asked for without
 //   waiting, and its answer taken whenever it comes: a logind slow at the start is still followed.
 #pragma once
 
