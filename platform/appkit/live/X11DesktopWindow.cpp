@@ -191,6 +191,8 @@ void X11DesktopWindow::beforeMap() {
     xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
     if (watcher_) watcher_->start();
+    // The monitors lit now: the first notice after the map is no change of them by itself.
+    lit_ = litOutputs(c);
     // A window put on screen goes to the workspace the user is on now.
     workspace_.reset();
     chooseWorkspace(c);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mtk::live {
@@ -24,7 +25,9 @@ struct X11Visibility::State {
     bool obscured = false;
     bool underWindows = false;
     bool composited = false;
-    bool recheckQueued = false;
+    bool turnQueued = false;
+    bool recheckWanted = false;
+    bool toldCovered = false;  // covered() as the owner was last told it (or found at the start)
     std::function<void()> onChange;
     QObject guard;  // the queued change notices die with it
 };
@@ -54,6 +57,7 @@ std::unique_ptr<X11Visibility> X11Visibility::follow(QWindow& window, std::funct
     v->reselect();
     x11::selectMore(c, v->state_->root, XCB_EVENT_MASK_PROPERTY_CHANGE);
     v->recheck();
+    v->state_->toldCovered = v->covered();
     qGuiApp->installNativeEventFilter(v.get());
     return v;
 }
@@ -161,36 +165,40 @@ bool X11Visibility::nativeEventFilter(const QByteArray& eventType, void* message
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         if ((e->window == s.root && e->atom == s.stacking) || e->atom == s.wmState || e->atom == s.frameExtents ||
             e->atom == s.opacity) {
-            scheduleRecheck();
+            readSoon(true);
         }
         return false;
     }
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
     case XCB_CONFIGURE_NOTIFY:
-        if (s.composited) scheduleRecheck();
+        if (s.composited) readSoon(true);
         return false;
     default:
         return false;
     }
-    if (covered() != before) {
-        QTimer::singleShot(0, &s.guard, [this] {
-            if (state_->onChange) state_->onChange();
-        });
-    }
+    if (covered() != before) readSoon(false);
     return false;
 }
 
-// A burst of changes (a window dragged, a manager restacking) is read once, on the next turn.
-void X11Visibility::scheduleRecheck() {
-    if (state_->recheckQueued) return;
-    state_->recheckQueued = true;
+// A burst of changes (a window dragged, a manager restacking, a storm of mode changes that cover
+// and uncover the window) is read and told once, on the next turn, and not at all when it ends as
+// it began: each telling may draw a frame, and a frame for each notice starves the event loop.
+void X11Visibility::readSoon(bool recheckFirst) {
+    if (recheckFirst) state_->recheckWanted = true;
+    if (state_->turnQueued) return;
+    state_->turnQueued = true;
     QTimer::singleShot(0, &state_->guard, [this] {
-        state_->recheckQueued = false;
-        const bool before = covered();
-        recheck();
-        if (covered() != before && state_->onChange) state_->onChange();
+        state_->turnQueued = false;
+        if (std::exchange(state_->recheckWanted, false)) recheck();
+        tellIfChanged();
     });
+}
+
+void X11Visibility::tellIfChanged() {
+    if (covered() == state_->toldCovered) return;
+    state_->toldCovered = covered();
+    if (state_->onChange) state_->onChange();
 }
 
 }  // namespace mtk::live

@@ -22,7 +22,7 @@ namespace mtk::live {
 class X11Visibility final : public QAbstractNativeEventFilter {
 public:
     // Follows `window`; null where the application is not on X11. `onChange` runs when covered()
-    // changes, from the event loop.
+    // changes, from the event loop, once a turn at most.
     static std::unique_ptr<X11Visibility> follow(QWindow& window, std::function<void()> onChange);
     ~X11Visibility() override;
 
@@ -37,7 +37,9 @@ private:
     struct State;
     explicit X11Visibility(std::unique_ptr<State> state);
     void recheck();
-    void scheduleRecheck();
+    // `recheckFirst`: the stacking rule is read again before covered() is compared.
+    void readSoon(bool recheckFirst);
+    void tellIfChanged();
     std::unique_ptr<State> state_;
 };
 

@@ -467,6 +467,8 @@ public:
     }
     void map(xcb_window_t w) { xcb_map_window(c_, w); xcb_flush(c_); }
     void unmap(xcb_window_t w) { xcb_unmap_window(c_, w); xcb_flush(c_); }
+    // Once it returns, the server has handled every request made before.
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
     void setAtoms(xcb_window_t w, const char* property, xcb_atom_t type, const std::vector<std::uint32_t>& values) {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(property), type, 32,
                             static_cast<std::uint32_t>(values.size()), values.data());
@@ -537,6 +539,32 @@ TEST_F(LiveMTKViewTest, ACoveredWindowAsksForNoFramesAndDrawsAtOnceWhenShownAgai
                 << "no frame while something of it shows";
         }
     }
+}
+
+// A storm of covering and uncovering (each mode change of a monitor can do it) is told once a
+// turn, not once a notice: a frame drawn for each would hold the event loop for seconds on a
+// software rasteriser, and a storm that ends as it began draws nothing of its own.
+TEST_F(LiveMTKViewTest, AStormOfCoversDrawsNoFrameForEachNotice) {
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    view->setPreferredFramesPerSecond(1);
+    show();
+    const xcb_window_t cover = other.cover();
+    other.map(cover);
+    ASSERT_TRUE(waitFor([&] { return !view->frameTimerActive(); }, 10)) << "the timer runs under a window over all of it";
+    other.unmap(cover);
+    ASSERT_TRUE(waitFor([&] { return view->frameTimerActive(); }, 10)) << "no ticks once nothing covers it";
+    constexpr int STORM = 50;
+    const int before = scene.frames;
+    for (int i = 0; i < STORM; ++i) {
+        other.map(cover);
+        other.unmap(cover);
+    }
+    other.sync();
+    // Held for two seconds at one frame a second: a frame for each notice would be fifty.
+    EXPECT_FALSE(waitFor([&] { return scene.frames - before >= STORM / 5; }, 2))
+        << scene.frames - before << " frames for a storm of " << STORM << " covers";
+    EXPECT_TRUE(view->frameTimerActive()) << "the storm ended uncovered";
 }
 
 // Covered for a while, the view lets its transient targets go as a pause does; shown again, its
