@@ -19,8 +19,10 @@ bus_start_session
 bus_start system-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_ID=c1
 # The bounds have room for a loaded machine, where a quiet one follows a lock in 100-300 ms; what
-# waits on a service takes seconds (the lock) or the services' 30 s.
-readonly SLOW=30 LOCK_BOUND_MS=3000 START_MORE_MS=5000
+# waits on a service takes seconds (the lock) or the services' 30 s. The sanitized build passes a
+# longer lock bound (LOCK_BOUND_MS): a lock said during the first frame after the window shows
+# again waits for that frame, which the sanitizers slow.
+readonly SLOW=30 LOCK_BOUND_MS=${LOCK_BOUND_MS:-3000} START_MORE_MS=5000
 
 # ms_since START: whole milliseconds from START (an $EPOCHREALTIME) until now.
 ms_since() { local now=${EPOCHREALTIME/./} then=${1/./}; echo $(((now - then) / 1000)); }
