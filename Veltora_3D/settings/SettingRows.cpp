@@ -272,4 +272,34 @@ bool storeMainDisplayIfUnset(const std::optional<Display>& main) {
     return true;
 }
 
+std::vector<std::string> displayPickerTitles(const std::vector<DisplayEntry>& entries) {
+    std::vector<std::string> titles;
+    titles.reserve(entries.size() + 1);
+    for (const DisplayEntry& entry : entries) titles.push_back(entry.name);
+    titles.emplace_back(EVERY_DISPLAY_TITLE);
+    return titles;
+}
+
+std::optional<std::size_t> displayPickerIndex(const std::vector<DisplayEntry>& entries,
+                                              const std::optional<Display>& selected, bool everyDisplay) {
+    if (everyDisplay) return entries.size();
+    if (!selected) return std::nullopt;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].display == *selected) return i;
+    }
+    return std::nullopt;
+}
+
+void chooseDisplayPickerEntry(const std::vector<DisplayEntry>& entries, std::size_t index) {
+    if (index == entries.size()) {
+        SettingsStore::writeValue(K::everyDisplay, true);
+        return;
+    }
+    if (index > entries.size()) return;
+    SettingsStore::writeValue(K::display, std::optional<Display>(entries[index].display));
+    // Off is the key's absence: the store then holds what it held before the choice existed.
+    defaults::UserDefaults& store = K::everyDisplay.store();
+    if (store.persistentObject(K::everyDisplay.name())) store.remove(K::everyDisplay.name());
+}
+
 }  // namespace app

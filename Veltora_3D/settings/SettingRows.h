@@ -148,4 +148,14 @@ std::optional<Display> displaySelection(const std::optional<Display>& stored,
 // Fills in the main display when nothing is stored; returns whether it wrote.
 bool storeMainDisplayIfUnset(const std::optional<Display>& mainDisplay);
 
+// The picker's entries: the displays, then "Every display".
+inline constexpr const char* EVERY_DISPLAY_TITLE = "Every display";
+std::vector<std::string> displayPickerTitles(const std::vector<DisplayEntry>& entries);
+// The entry shown as chosen: "Every display" while its key is on, else the selected display's.
+std::optional<std::size_t> displayPickerIndex(const std::vector<DisplayEntry>& entries,
+                                              const std::optional<Display>& selected, bool everyDisplay);
+// What choosing an entry stores: "Every display" turns its key on and leaves `display` as it is;
+// a display is stored under `display` and turns the key off (removed, as if never chosen).
+void chooseDisplayPickerEntry(const std::vector<DisplayEntry>& entries, std::size_t index);
+
 }  // namespace app

@@ -65,6 +65,7 @@ const SettingsKey<bool> clockEnabled{"clockEnabled", false};
 const SettingsKey<double> clockOpacity{"clockOpacity", 0.7};
 const SettingsKey<float> clockSize{"clockSize", 220.0f};
 const SettingsKey<std::string> quality{"quality", "automatic", {16, "drawing quality"}};
+const SettingsKey<bool> everyDisplay{"everyDisplay", false, {}, DefaultRegistration::unregistered};
 }  // namespace SettingsKeys
 
 }  // namespace app

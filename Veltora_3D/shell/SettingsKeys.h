@@ -70,13 +70,19 @@ struct TextLimit {
 inline constexpr TextLimit FONT_NAME_LIMIT{256, "font name"};
 inline constexpr TextLimit TIME_FORMAT_LIMIT{256, "time format"};
 
+// A key beyond the specified ones may leave its default out of the registration domain, so the
+// store reads exactly as it did before the key existed until the key is written.
+enum class DefaultRegistration { registered, unregistered };
+
 template <class T>
 class SettingsKey {
 public:
     using Value = T;
 
-    SettingsKey(std::string name, T defaultValue, TextLimit textLimit = {})
-        : name_(std::move(name)), default_(std::move(defaultValue)), textLimit_(textLimit) {}
+    SettingsKey(std::string name, T defaultValue, TextLimit textLimit = {},
+                DefaultRegistration registration = DefaultRegistration::registered)
+        : name_(std::move(name)), default_(std::move(defaultValue)), textLimit_(textLimit),
+          registers_(registration == DefaultRegistration::registered) {}
     SettingsKey(const SettingsKey&) = delete;
     SettingsKey& operator=(const SettingsKey&) = delete;
 
@@ -84,11 +90,11 @@ public:
     const T& defaultValue() const { return default_; }
     const TextLimit& textLimit() const { return textLimit_; }
 
-    // The standard user defaults, with this key's default registered in them.
+    // The standard user defaults, with this key's default registered in them (unless it is not).
     defaults::UserDefaults& store() const {
         defaults::UserDefaults& store = defaults::UserDefaults::standard();
         std::uint64_t id = store.instanceId();
-        if (registeredIn_.exchange(id) != id) {
+        if (registers_ && registeredIn_.exchange(id) != id) {
             if (std::optional<defaults::Value> stored = SettingsCodec<T>::toStored(default_)) {
                 store.registerDefaults({{name_, *stored}});
             }
@@ -100,6 +106,7 @@ private:
     std::string name_;
     T default_;
     TextLimit textLimit_;
+    bool registers_;
     mutable std::atomic<std::uint64_t> registeredIn_{0};
 };
 
@@ -238,6 +245,9 @@ extern const SettingsKey<float> clockSize;
 // Beyond the eighteen: the drawing pipeline, "automatic" (light on a software rasteriser), "full"
 // or "light".
 extern const SettingsKey<std::string> quality;
+// Beyond the eighteen: the wallpaper on every display at once. Not registered: absent means off,
+// and the `display` key keeps its meaning beside it.
+extern const SettingsKey<bool> everyDisplay;
 }  // namespace SettingsKeys
 
 }  // namespace app

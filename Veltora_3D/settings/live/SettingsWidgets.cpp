@@ -209,8 +209,7 @@ QWidget* SettingsWidget::makeDisplayPicker() {
     displays_ = new QComboBox;
     displays_->setObjectName(qs(SettingsKeys::display.name()));
     connect(displays_, &QComboBox::currentIndexChanged, displays_, [this](int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= displayEntries_.size()) return;
-        SettingsStore::writeValue(SettingsKeys::display, std::optional<Display>(displayEntries_[static_cast<std::size_t>(index)].display));
+        if (index >= 0) chooseDisplayPickerEntry(displayEntries_, static_cast<std::size_t>(index));
     });
     // The default-display task, run when the row is built and again whenever the stored display changes.
     storeMainDisplayIfUnset(Display::main());
@@ -219,6 +218,9 @@ QWidget* SettingsWidget::makeDisplayPicker() {
     subscriptions_.push_back(displayObservable_->objectWillChange.sink([this](const rx::Void&) { refreshDisplays(); }));
     subscriptions_.push_back(SettingsStore::changes(SettingsKeys::display, false).sink([this](const SettingsChange<std::optional<Display>>&) {
         storeMainDisplayIfUnset(Display::main());
+        refreshDisplays();
+    }));
+    subscriptions_.push_back(SettingsStore::changes(SettingsKeys::everyDisplay, false).sink([this](const SettingsChange<bool>&) {
         refreshDisplays();
     }));
     return displays_;
@@ -230,12 +232,14 @@ void SettingsWidget::refreshDisplays() {
     std::optional<Display> selected = displaySelection(SettingsStore::readValue(SettingsKeys::display), screens, Display::main());
     QSignalBlocker block(displays_);
     displays_->clear();
-    int selectedIndex = -1;
-    for (std::size_t i = 0; i < displayEntries_.size(); ++i) {
-        displays_->addItem(qs(displayEntries_[i].name), qs(displayEntries_[i].display.id.toString()));
-        if (selected && displayEntries_[i].display == *selected) selectedIndex = static_cast<int>(i);
+    const std::vector<std::string> titles = displayPickerTitles(displayEntries_);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const QString id = i < displayEntries_.size() ? qs(displayEntries_[i].display.id.toString()) : QString();
+        displays_->addItem(qs(titles[i]), id);
     }
-    displays_->setCurrentIndex(selectedIndex);
+    const std::optional<std::size_t> index =
+        displayPickerIndex(displayEntries_, selected, SettingsStore::readValue(SettingsKeys::everyDisplay));
+    displays_->setCurrentIndex(index ? static_cast<int>(*index) : -1);
 }
 
 AboutWidget::AboutWidget(const sys::BundleInfo& bundle, QWidget* parent)

@@ -319,6 +319,48 @@ TEST_F(SettingsRowsTest, DefaultDisplayIsFilledInOnlyWhenNothingIsStored) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(SettingsRowsTest, EveryDisplayIsTheLastEntryAndItsOwnKey) {
+    const std::vector<DisplayEntry> entries = {{Display{uuid(1)}, "Built-in Display"}, {Display{uuid(2)}, "External"}};
+    EXPECT_EQ(displayPickerTitles(entries), (std::vector<std::string>{"Built-in Display", "External", "Every display"}));
+    EXPECT_EQ(displayPickerTitles({}), std::vector<std::string>{"Every display"});
+
+    struct Case {
+        const char* what;
+        std::optional<Display> selected;
+        bool everyDisplay;
+        std::optional<std::size_t> index;
+    };
+    const Case cases[] = {
+        {"a display", Display{uuid(2)}, false, 1},
+        {"every display wins over the stored one", Display{uuid(2)}, true, 2},
+        {"nothing stored", std::nullopt, false, std::nullopt},
+        {"every display, nothing stored", std::nullopt, true, 2},
+        {"a display not listed", Display{uuid(9)}, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(displayPickerIndex(entries, c.selected, c.everyDisplay), c.index);
+    }
+
+    EXPECT_FALSE(store().object("everyDisplay")) << "not registered: absent means off";
+    EXPECT_FALSE(SettingsStore::readValue(SettingsKeys::everyDisplay));
+    SettingsStore::writeValue(SettingsKeys::display, std::optional<Display>(Display{uuid(1)}));
+    chooseDisplayPickerEntry(entries, 2);
+    EXPECT_EQ(store().persistentObject("everyDisplay"), Value(true));
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)}) << "the chosen display stays stored";
+
+    int displayChanges = 0;
+    rx::Cancellable watch = store().observe("display").sink([&](const defaults::Change&) { ++displayChanges; });
+    chooseDisplayPickerEntry(entries, 1);
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
+    EXPECT_FALSE(store().persistentObject("everyDisplay")) << "choosing a display turns it off by removing it";
+    EXPECT_EQ(displayChanges, 1);
+
+    chooseDisplayPickerEntry(entries, 7);  // past the entries: nothing changes
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
+    EXPECT_FALSE(store().object("everyDisplay"));
+}
+
 TEST(SettingsScreenTest, TabsSectionsWidthAndLevel) {
     const auto& tabs = settingsTabs();
     ASSERT_EQ(tabs.size(), 3u);

@@ -219,27 +219,47 @@ TEST_F(SettingsWidgetsTest, DisplayPickerFillsInTheMainDisplayAndFollowsScreens)
     auto* combo = window.findChild<QComboBox*>("display");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)}) << "first start stores the main display";
-    ASSERT_EQ(combo->count(), 2);
+    ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(0), "Built-in Display");
     EXPECT_EQ(combo->itemText(1), "External");
+    EXPECT_EQ(combo->itemText(2), "Every display");
     EXPECT_EQ(combo->currentIndex(), 0);
 
     combo->setCurrentIndex(1);
     EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
 
     backend->removeScreen(2);  // unplugged: the main display shows selected, the choice stays stored
-    ASSERT_EQ(combo->count(), 1);
+    ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(2)});
 
     backend->addScreen(screen(3, "Projector", std::nullopt));
     backend->addScreen(screen(2, "External", uuid(2)));
-    ASSERT_EQ(combo->count(), 2) << "a screen without a UUID is not listed";
+    ASSERT_EQ(combo->count(), 3) << "a screen without a UUID is not listed";
     EXPECT_EQ(combo->currentIndex(), 1);
 
     store().remove("display");  // the task fills it in again
     EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)});
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(SettingsWidgetsTest, EveryDisplayEntrySetsItsOwnKeyAndADisplayClearsIt) {
+    sys::BundleInfo bundle;
+    SettingsWidget window(bundle, system.loginItem());
+    auto* combo = window.findChild<QComboBox*>("display");
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(store().persistentObject("everyDisplay"), defaults::Value(true));
+    EXPECT_EQ(SettingsStore::readValue(SettingsKeys::display), Display{uuid(1)});
+
+    backend->removeScreen(2);  // the entry stays chosen while the displays change
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    combo->setCurrentIndex(0);
+    EXPECT_FALSE(store().persistentObject("everyDisplay"));
+    SettingsStore::writeValue(SettingsKeys::everyDisplay, true);  // written elsewhere: the picker follows
+    EXPECT_EQ(combo->currentIndex(), 1);
 }
 
 TEST_F(SettingsWidgetsTest, AboutWindowShowsInfoValuesOrFallbacksAndIsSizedToItsContent) {
