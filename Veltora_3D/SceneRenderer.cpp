@@ -1,5 +1,6 @@
 #include "Veltora_3D/SceneRenderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -53,8 +54,49 @@ SceneRenderer::SceneRenderer(Key, mtk::MTKView& view, std::shared_ptr<engine::Sc
     view.setDelegate(this);
 }
 
+class SceneRenderer::ExtraView final : public mtk::MTKViewDelegate {
+public:
+    ExtraView(SceneRenderer& renderer, mtk::MTKView& view) : renderer_(renderer), view_(view) {}
+    ~ExtraView() override {
+        if (view_.delegate() == this) view_.setDelegate(nullptr);
+    }
+    void drawInMTKView(mtk::MTKView& view) override {
+        try {
+            renderer_.renderFrameIn(view, targets_);
+        } catch (const std::exception& e) {
+            fatalStop(std::string("Uncaught error during a frame: ") + e.what());
+        }
+    }
+    void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize) override {}
+    mtk::MTKView& view() const { return view_; }
+
+private:
+    SceneRenderer& renderer_;
+    mtk::MTKView& view_;
+    ViewTargets targets_;
+};
+
 SceneRenderer::~SceneRenderer() {
+    extraViews_.clear();
     if (view_->delegate() == this) view_->setDelegate(nullptr);
+}
+
+void SceneRenderer::addView(mtk::MTKView& view) {
+    if (&view == view_) return;
+    for (const auto& extra : extraViews_) {
+        if (&extra->view() == &view) return;
+    }
+    view.setDevice(device);
+    view.setFramebufferOnly(false);
+    if (quality == RenderQuality::light) view.setSampleCount(1);
+    extraViews_.push_back(std::make_unique<ExtraView>(*this, view));
+    view.setDelegate(extraViews_.back().get());
+    drawnThisRound_.reserve(extraViews_.size() + 1);
+}
+
+void SceneRenderer::removeView(mtk::MTKView& view) {
+    std::erase_if(extraViews_, [&view](const std::unique_ptr<ExtraView>& extra) { return &extra->view() == &view; });
+    std::erase(drawnThisRound_, &view);
 }
 
 void SceneRenderer::choosePipeline(QualityChoice choice) {
@@ -199,6 +241,32 @@ void SceneRenderer::drawInMTKView(mtk::MTKView& view) {
 
 void SceneRenderer::drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize) {}
 
+double SceneRenderer::roundTime(const mtk::MTKView& view) {
+    if (extraViews_.empty()) return mediaTime() * 1000.0;
+    if (drawnThisRound_.empty() || std::find(drawnThisRound_.begin(), drawnThisRound_.end(), &view) != drawnThisRound_.end()) {
+        drawnThisRound_.clear();
+        roundTime_ = mediaTime() * 1000.0;
+    }
+    drawnThisRound_.push_back(&view);
+    return roundTime_;
+}
+
+void SceneRenderer::renderFrameIn(mtk::MTKView& view, ViewTargets& targets) {
+    // The targets are sized to this view: its own for the frame, the main view's back after it.
+    std::swap(textureMsaa, targets.textureMsaa);
+    blurredPassesCache.swap(targets.blurredPasses);
+    struct Restore {
+        SceneRenderer& r;
+        ViewTargets& t;
+        ~Restore() {
+            std::swap(r.textureMsaa, t.textureMsaa);
+            r.blurredPassesCache.swap(t.blurredPasses);
+            r.activeBlurredPass.reset();
+        }
+    } restore{*this, targets};
+    renderFrame(view);
+}
+
 void SceneRenderer::renderFrame(mtk::MTKView& view) {
     const mtk::DrawableSize size = view.drawableSize();
     if (fitsInt32(size.width) && fitsInt32(size.height)) {
@@ -209,7 +277,9 @@ void SceneRenderer::renderFrame(mtk::MTKView& view) {
         if (w < 1 || h < 1) return;
         if (w != scene->viewportWidth || h != scene->viewportHeight) scene->updateViewportSize(w, h);
     }
-    scene->updateTimers(mediaTime() * 1000.0);
+    // Later views of a round see the same time: the scene recomputes its matrices for their
+    // viewport without moving on.
+    scene->updateTimers(roundTime(view));
     auto commandBuffer = commandQueue->commandBuffer();
     if (!commandBuffer) fatalStop("Cannot create a command buffer");
     processCommands(scene->commands, view, *commandBuffer);

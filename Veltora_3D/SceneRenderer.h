@@ -9,6 +9,10 @@
 // caches (pipelines by state object, blur targets by id, quads by id and blending) make a steady
 // frame allocate nothing. The pipeline (full or light, RenderQuality.h) is fixed when the renderer
 // is made: it sets the samples of every target and pipeline, so it cannot change under the caches.
+// Further views (one per extra display) draw the same scene with their own size-bound targets (the
+// multisample texture, the blur passes), swapped in for their frame; the scene's time moves on once
+// per round of views (a view drawing again starts the next round), and each view's frame applies
+// its own viewport, so every view has its own aspect. With the one view nothing of this runs.
 #pragma once
 
 #include <array>
@@ -75,6 +79,11 @@ public:
     // One frame; a drawable size without area (a side below 1) skips it.
     void renderFrame(mtk::MTKView& view);
 
+    // Draws into `view` too, on this renderer's device, until removeView or the renderer's end.
+    void addView(mtk::MTKView& view);
+    void removeView(mtk::MTKView& view);
+    std::size_t extraViewCount() const { return extraViews_.size(); }
+
     std::shared_ptr<mtl::Device> device;
     std::shared_ptr<mtl::CommandQueue> commandQueue;
     const std::shared_ptr<engine::Scene> scene;
@@ -129,9 +138,21 @@ protected:
                      mtl::RenderCommandEncoder& encoder);
 
 private:
+    // What a further view keeps of its own between its frames.
+    struct ViewTargets {
+        std::shared_ptr<mtl::Texture> textureMsaa;
+        std::unordered_map<std::int32_t, std::shared_ptr<GaussianBlurRenderPass>> blurredPasses;
+    };
+    class ExtraView;
     void choosePipeline(QualityChoice choice);
     void loadAll();
+    void renderFrameIn(mtk::MTKView& view, ViewTargets& targets);
+    // The time this view's frame shows: a new one when the view already drew in this round.
+    double roundTime(const mtk::MTKView& view);
     mtk::MTKView* view_;
+    std::vector<std::unique_ptr<ExtraView>> extraViews_;
+    std::vector<const mtk::MTKView*> drawnThisRound_;
+    double roundTime_ = 0.0;
 };
 
 RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Function>& vertexFunction,

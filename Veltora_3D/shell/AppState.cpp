@@ -1,5 +1,6 @@
 #include "Veltora_3D/shell/AppState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/system/System.h"
 #include "platform/system/process/NeverDestroyed.h"
+#include "platform/system/process/UserLine.h"
 #include "veltora/VeltoraScene.h"
 
 namespace app {
@@ -50,6 +52,19 @@ void onMain(const std::weak_ptr<AppState>& weak, F handler) {
         if (auto self = weak.lock()) handler(*self);
     });
 }
+
+// A further display's content: the view alone, without the clock, which shows on the main display.
+class SceneViewHost final : public appkit::View {
+public:
+    explicit SceneViewHost(std::shared_ptr<mtk::MTKView> view) : view_(std::move(view)) {}
+    void* nativeWidget() override {
+        auto* hosted = dynamic_cast<mtk::HostedView*>(view_.get());
+        return hosted ? hosted->nativeWidget() : nullptr;
+    }
+
+private:
+    std::shared_ptr<mtk::MTKView> view_;
+};
 
 veltora::VeltoraScene* veltoraScene(const ContentView& content) {
     return dynamic_cast<veltora::VeltoraScene*>(content.metalView.scene.get());
@@ -176,6 +191,10 @@ void AppState::setupObservers() {
     cancellables.insert(changes(Keys::hideMenuBarIcon, true).sink(on([](AppState& s) { s.showStatusItemTemporarily(); })));
     cancellables.insert(changes(Keys::fps, true).sink(on([](AppState& s, const SettingsChange<std::int64_t>& c) { s.onFpsChange(c.newValue); })));
     cancellables.insert(changes(Keys::display, false).sink(on([](AppState& s, const SettingsChange<std::optional<Display>>& c) { s.onDisplayChange(c.newValue); })));
+    // Off at start: nothing is done, so the start is what it was before the choice existed.
+    cancellables.insert(changes(Keys::everyDisplay, false).sink(on([](AppState& s) { s.onDisplayChange(readValue(Keys::display)); })));
+    if (readValue(Keys::everyDisplay)) onDisplayChange(readValue(Keys::display));
+    cancellables.insert(QKEvents::screensDidChange().sink(on([](AppState& s) { s.updateDisplayViews(); })));
     cancellables.insert(changes(Keys::deactivateOnBattery, true).sink(on([](AppState& s) { s.onDeactivateOnBatteryChange(); })));
     cancellables.insert(changes(Keys::showOnAllSpaces, true).sink(on([](AppState& s, const SettingsChange<bool>& c) { s.onShowOnAllSpacesChange(c.newValue); })));
     cancellables.insert(changes(Keys::bringBrowsingModeToFront, false).sink(on([](AppState& s) { s.onBringBrowsingModeToFrontChange(); })));
@@ -201,6 +220,7 @@ void AppState::updateFps(std::int64_t fps, bool useDefault) {
     // for 0 or below).
     contentView.metalView.preferredFramesPerSecond = rate;
     contentView.metalView.metalView->setPreferredFramesPerSecond(framesPerSecondForView(rate));
+    for (const DisplayView& d : displayViews_) d.view->setPreferredFramesPerSecond(framesPerSecondForView(rate));
 }
 
 void AppState::updateBatteryLevel(double level) {
@@ -258,9 +278,22 @@ void AppState::applyEnabledState() {
         view.setPaused(true);
         window.orderOut();
     }
+    for (const DisplayView& d : displayViews_) {
+        d.view->setPaused(!isEnabled);
+        if (!isEnabled) {
+            d.window->orderOut();
+            continue;
+        }
+        if (d.window->contentView()) d.window->contentView()->setHidden(false);
+        d.window->makeKeyAndOrderFront();
+    }
 }
 
 void AppState::onMetalViewAppear() {
+    // A new renderer: the further views are drawn by it from now on.
+    if (VeltoraRenderer* renderer = contentView.metalView.currentRenderer()) {
+        for (const DisplayView& d : displayViews_) renderer->addView(*d.view);
+    }
     updateFps(0, true);
     applySceneSettings();
     applyClockSettings();
@@ -318,8 +351,52 @@ void AppState::onFpsChange(std::int64_t fps) { updateFps(fps, false); }
 
 void AppState::onDisplayChange(const std::optional<Display>& display) {
     DesktopWindow& window = desktopWindow();
-    window.targetDisplay = display;
+    // On every display the main window, with the clock, is on the main screen.
+    window.targetDisplay = readValue(Keys::everyDisplay) ? std::nullopt : display;
     window.updateFrame();
+    updateDisplayViews();
+}
+
+void AppState::updateDisplayViews() {
+    std::vector<Display> wanted;
+    if (readValue(Keys::everyDisplay)) {
+        const std::shared_ptr<const appkit::Screen> mainScreen = desktopWindow().screen();
+        for (const auto& screen : appkit::Screen::screens()) {
+            if (mainScreen && screenId(*screen) == screenId(*mainScreen)) continue;
+            if (std::optional<Display> display = Display::fromDisplayNumber(screenId(*screen))) wanted.push_back(*display);
+        }
+    }
+    VeltoraRenderer* renderer = contentView.metalView.currentRenderer();
+    std::erase_if(displayViews_, [&](const DisplayView& d) {
+        if (std::find(wanted.begin(), wanted.end(), d.display) != wanted.end()) return false;
+        if (renderer) renderer->removeView(*d.view);
+        d.view->setPaused(true);
+        d.window->orderOut();
+        return true;
+    });
+    for (const Display& display : wanted) {
+        const bool present = std::any_of(displayViews_.begin(), displayViews_.end(),
+                                         [&](const DisplayView& d) { return d.display == display; });
+        if (present) continue;
+        DisplayView d{display, makeMTKViewSharing(*contentView.metalView.metalView), DesktopWindow::create(display)};
+        configureSceneView(*d.view, contentView.metalView.preferredFramesPerSecond);
+        d.view->setPaused(!isEnabled);
+        if (renderer) renderer->addView(*d.view);
+        d.window->setCollectionBehavior(desktopWindow().collectionBehavior());
+        d.window->setContentView(std::make_shared<SceneViewHost>(d.view));
+        d.window->contentView()->setHidden(!isEnabled);
+        if (isEnabled) d.window->makeKeyAndOrderFront();
+        displayViews_.push_back(std::move(d));
+    }
+    // Each display's pixels cost their drawing: the count is said whenever it changes.
+    const std::size_t drawn = displayViews_.size() + 1;
+    if (readValue(Keys::everyDisplay) || displaysSaid_) {
+        if (displaysSaid_ != drawn) {
+            sys::sayLine("every display: the wallpaper is drawn on " + std::to_string(drawn) +
+                         (drawn == 1 ? " display" : " displays"));
+        }
+        displaysSaid_ = drawn;
+    }
 }
 
 void AppState::onShowOnAllSpacesChange(bool value) {
@@ -327,6 +404,7 @@ void AppState::onShowOnAllSpacesChange(bool value) {
     std::uint64_t behavior = window.collectionBehavior() & ~appkit::CollectionBehavior::canJoinAllSpaces;
     if (value) behavior |= appkit::CollectionBehavior::canJoinAllSpaces;
     window.setCollectionBehavior(behavior);
+    for (const DisplayView& d : displayViews_) d.window->setCollectionBehavior(behavior);
 }
 
 void AppState::onBringBrowsingModeToFrontChange() {

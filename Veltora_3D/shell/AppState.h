@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Veltora_3D/shell/ContentView.h"
 #include "Veltora_3D/shell/DesktopWindow.h"
@@ -78,6 +79,16 @@ public:
     bool isScreenLocked = false;
     bool isManuallyDisabled = false;
 
+    // With everyDisplay on, each further display (every connected one but the main window's) has
+    // its own desktop window and view, drawn by the main view's renderer; none otherwise.
+    struct DisplayView {
+        Display display;
+        std::shared_ptr<mtk::MTKView> view;
+        std::shared_ptr<DesktopWindow> window;
+    };
+    const std::vector<DisplayView>& displayViews() const { return displayViews_; }
+    void updateDisplayViews();
+
     // The 120-second battery timer once set up.
     const std::shared_ptr<sys::Timer>& batteryTimer() const { return batteryTimer_; }
 
@@ -87,6 +98,9 @@ private:
     appkit::StatusBarButton* statusItemButton_ = nullptr;
     std::shared_ptr<DesktopWindow> desktopWindow_;
     std::shared_ptr<sys::Timer> batteryTimer_;
+    // After contentView: the further views go before the main one, whose context they draw on.
+    std::vector<DisplayView> displayViews_;
+    std::optional<std::size_t> displaysSaid_;
 };
 
 }  // namespace app

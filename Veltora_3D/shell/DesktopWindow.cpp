@@ -53,17 +53,17 @@ void DesktopWindow::setIsInteractive(bool interactive) {
     setIgnoresMouseEvents(true);
 }
 
-void DesktopWindow::updateFrame() {
-    std::shared_ptr<const appkit::Screen> screen;
+std::shared_ptr<const appkit::Screen> DesktopWindow::screen() const {
     if (targetDisplay) {
         for (const auto& candidate : appkit::Screen::screens()) {
-            if (matchesDisplay(*candidate, *targetDisplay)) {
-                screen = candidate;
-                break;
-            }
+            if (matchesDisplay(*candidate, *targetDisplay)) return candidate;
         }
     }
-    if (!screen) screen = appkit::Screen::mainScreen();
+    return appkit::Screen::mainScreen();
+}
+
+void DesktopWindow::updateFrame() {
+    const std::shared_ptr<const appkit::Screen> screen = this->screen();
     if (!screen) return;
 
     appkit::Rect frame;

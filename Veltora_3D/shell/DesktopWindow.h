@@ -35,6 +35,8 @@ public:
 
     // Places the window on its display (or the main screen); without a main screen nothing moves.
     void updateFrame();
+    // The screen it is placed on now: its display's while connected, else the main one.
+    std::shared_ptr<const appkit::Screen> screen() const;
 
     rx::CancellableSet cancellables;
     std::optional<Display> targetDisplay;

@@ -34,6 +34,38 @@ std::shared_ptr<mtk::MTKView> makeMTKView() {
     return std::make_shared<mtk::HeadlessMTKView>();
 }
 
+namespace {
+SharingMTKViewFactory& sharingFactorySlot() {
+    static SharingMTKViewFactory factory;
+    return factory;
+}
+}  // namespace
+
+void setSharingMTKViewFactory(SharingMTKViewFactory factory) {
+    std::lock_guard lock(factoryMutex);
+    sharingFactorySlot() = std::move(factory);
+}
+
+std::shared_ptr<mtk::MTKView> makeMTKViewSharing(mtk::MTKView& first) {
+    SharingMTKViewFactory factory;
+    {
+        std::lock_guard lock(factoryMutex);
+        factory = sharingFactorySlot();
+    }
+    if (factory) {
+        if (std::shared_ptr<mtk::MTKView> view = factory(first)) return view;
+    }
+    return std::make_shared<mtk::HeadlessMTKView>();
+}
+
+void configureSceneView(mtk::MTKView& view, std::int64_t preferredFramesPerSecond) {
+    view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+    view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+    view.setPreferredFramesPerSecond(framesPerSecondForView(preferredFramesPerSecond));
+    view.setSampleCount(4);
+    view.setPaused(false);
+}
+
 void setRenderQualityOverride(std::optional<RenderQuality> quality) { qualityOverride = quality; }
 
 QualityChoice renderQualityChoice() {

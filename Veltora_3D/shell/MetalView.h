@@ -24,6 +24,13 @@ using MTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>()>;
 // An empty factory restores the headless default.
 void setMTKViewFactory(MTKViewFactory factory);
 std::shared_ptr<mtk::MTKView> makeMTKView();
+// Views for further displays, drawn by the renderer of `first` on its device (headless by default).
+using SharingMTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>(mtk::MTKView& first)>;
+void setSharingMTKViewFactory(SharingMTKViewFactory factory);
+std::shared_ptr<mtk::MTKView> makeMTKViewSharing(mtk::MTKView& first);
+
+// The targets and pacing a scene's view is given each time it comes on screen.
+void configureSceneView(mtk::MTKView& view, std::int64_t preferredFramesPerSecond);
 
 // The pipeline asked for on the command line, ahead of the `quality` setting; none: the setting
 // decides (automatic when it is unset or unusable).
@@ -56,11 +63,7 @@ public:
     // Each time the view comes on screen.
     void onAppear() {
         mtk::MTKView& view = *metalView;
-        view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
-        view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
-        view.setPreferredFramesPerSecond(framesPerSecondForView(preferredFramesPerSecond));
-        view.setSampleCount(4);
-        view.setPaused(false);
+        configureSceneView(view, preferredFramesPerSecond);
         *renderer = SceneRenderer::make<R>(view, scene, resourcesRoot, renderQualityChoice());
         if (onAppearCallback) onAppearCallback();
     }

@@ -408,6 +408,62 @@ TEST_F(RendererFrameTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(scope.allocations(), 0u);
 }
 
+TEST_F(RendererFrameTest, FurtherViewsDrawTheSceneOncePerRoundEachAtItsOwnSizeAndTargets) {
+    scene->commands = {blurredPass("bloom", {}), std::make_shared<engine::MainPassCommand>(true, clearColour(0, 0, 0, 1))};
+    frame();
+    auto& r = renderer();
+    const auto mainMsaa = r.textureMsaa;
+    const auto mainBlur = r.blurredPassesCache.at(0);
+    mtk::HeadlessMTKView wide{mtk::DrawableSize{200, 50}};
+    mtk::HeadlessMTKView tall{mtk::DrawableSize{30, 90}};
+    r.addView(wide);
+    r.addView(tall);
+    r.addView(wide);  // once is enough
+    EXPECT_EQ(r.extraViewCount(), 2u);
+    EXPECT_EQ(wide.device(), r.device);
+
+    // A round: each view once, one time for all, each its own viewport when it draws.
+    view.draw();
+    const double round = scene->lastFrameTime;
+    wide.draw();
+    EXPECT_EQ(scene->viewportWidth, 200);
+    EXPECT_EQ(scene->lastFrameTime, round);
+    tall.draw();
+    EXPECT_EQ(scene->viewportHeight, 90);
+    EXPECT_EQ(scene->lastFrameTime, round);
+    EXPECT_EQ(wide.presentedCount(), 1u);
+    EXPECT_EQ(tall.presentedCount(), 1u);
+    EXPECT_EQ(r.textureMsaa, mainMsaa) << "the main view's targets are back after the others drew";
+    EXPECT_EQ(r.blurredPassesCache.at(0), mainBlur);
+
+    // A view drawing again starts the next round; a covered view (the main one here) holds none back.
+    wide.draw();
+    const double next = scene->lastFrameTime;
+    EXPECT_GE(next, round);
+    tall.draw();
+    EXPECT_EQ(scene->lastFrameTime, next);
+    wide.draw();
+    EXPECT_GE(scene->lastFrameTime, next);
+
+    for (int i = 0; i < 3; ++i) {  // the null queue's storage warms up to three views in turn
+        view.draw();
+        wide.draw();
+        tall.draw();
+    }
+    alloc_counter::Scope scope;
+    for (int i = 0; i < 3; ++i) {
+        view.draw();
+        wide.draw();
+        tall.draw();
+    }
+    EXPECT_EQ(scope.allocations(), 0u) << "steady rounds allocate nothing";
+
+    r.removeView(tall);
+    EXPECT_EQ(tall.delegate(), nullptr);
+    renderer_.reset();
+    EXPECT_EQ(wide.delegate(), nullptr) << "the renderer's end lets every view go";
+}
+
 TEST(GaussianBlurSizeTest, ShorterSideIsTheMinimumSize) {
     struct Case {
         std::int32_t minSize;

@@ -468,6 +468,63 @@ TEST_F(AppStateTest, WindowFollowsDisplayAndKeys) {
     EXPECT_FALSE(window.isInteractive());
 }
 
+TEST_F(AppStateTest, EveryDisplayGivesEachFurtherScreenItsWindowAndViewAndFollowsScreensAndLock) {
+    backend->setScreens({BUILT_IN, EXTERNAL});
+    writeValue(Keys::display, std::optional<app::Display>(app::Display{uuidOf(2)}));
+    start();
+    EXPECT_TRUE(state->displayViews().empty()) << "off: one window, on the chosen display";
+    EXPECT_EQ(state->desktopWindow().frame(), Rect::make(1512, 0, 1920, 1057));
+
+    writeValue(Keys::everyDisplay, true);
+    EXPECT_EQ(state->desktopWindow().frame(), Rect::make(0, 0, 1512, 951)) << "the main window, with the clock, on the main screen";
+    ASSERT_EQ(state->displayViews().size(), 1u);
+    const app::AppState::DisplayView& external = state->displayViews()[0];
+    EXPECT_EQ(external.display, app::Display{uuidOf(2)});
+    EXPECT_EQ(external.window->frame(), Rect::make(1512, 0, 1920, 1057));
+    EXPECT_TRUE(external.window->isVisible());
+    EXPECT_NE(external.view, state->contentView.metalView.metalView);
+    EXPECT_FALSE(external.view->isPaused());
+
+    const ScreenDescription third = screen(3, Rect::make(-1280, 0, 1280, 1024), Rect::make(-1280, 0, 1280, 1024));
+    backend->addScreen(third);
+    ASSERT_EQ(state->displayViews().size(), 2u) << "plugged in: a window for it";
+    EXPECT_EQ(state->displayViews()[1].window->frame(), Rect::make(-1280, 0, 1280, 1024));
+
+    system.lockScreen();
+    for (const auto& d : state->displayViews()) {
+        EXPECT_TRUE(d.view->isPaused());
+        EXPECT_FALSE(d.window->isVisible());
+    }
+    system.unlockScreen();
+    for (const auto& d : state->displayViews()) {
+        EXPECT_FALSE(d.view->isPaused());
+        EXPECT_TRUE(d.window->isVisible());
+    }
+
+    writeValue(Keys::fps, std::int64_t{15});
+    for (const auto& d : state->displayViews()) EXPECT_EQ(d.view->preferredFramesPerSecond(), 15) << "one rate for all";
+
+    backend->removeScreen(2);
+    ASSERT_EQ(state->displayViews().size(), 1u) << "unplugged: its window goes";
+    EXPECT_EQ(state->displayViews()[0].display, app::Display{uuidOf(3)});
+
+    writeValue(Keys::everyDisplay, false);
+    EXPECT_TRUE(state->displayViews().empty());
+    backend->addScreen(EXTERNAL);
+    EXPECT_EQ(state->desktopWindow().frame(), Rect::make(1512, 0, 1920, 1057)) << "off: back on the chosen display";
+    EXPECT_TRUE(state->displayViews().empty());
+}
+
+TEST_F(AppStateTest, EveryDisplayStoredAtStartAndOneScreenCostNothing) {
+    writeValue(Keys::everyDisplay, true);
+    Lines lines = start();
+    EXPECT_TRUE(state->displayViews().empty()) << "one screen: the main window alone";
+    EXPECT_TRUE(state->desktopWindow().isVisible());
+    backend->addScreen(EXTERNAL);
+    ASSERT_EQ(state->displayViews().size(), 1u);
+    EXPECT_EQ(state->displayViews()[0].window->frame(), Rect::make(1512, 0, 1920, 1057));
+}
+
 TEST_F(AppStateTest, WakePrintsAndReplacesTheWindow) {
     start();
     backend->clearWindowCalls();
