@@ -378,8 +378,16 @@ int main(int argc, char** argv) {
         }
         return view;
     });
+    // A further display's view shares the first's context and device.
+    app::setSharingMTKViewFactory([](const std::shared_ptr<mtk::MTKView>& first) -> std::shared_ptr<mtk::MTKView> {
+        std::string error;
+        auto view = mtk::live::LiveMTKView::createSharing(std::dynamic_pointer_cast<mtk::live::LiveMTKView>(first), &error);
+        if (!view) sys::sayOnce("further display", "a further display cannot be drawn: " + error);
+        return view;
+    });
     installs.add([] {
         appkit::live::setBackgroundSurfaceHost(nullptr);
+        app::setSharingMTKViewFactory({});
         app::setMTKViewFactory({});
     });
 

@@ -378,7 +378,9 @@ void AppState::updateDisplayViews() {
         const bool present = std::any_of(displayViews_.begin(), displayViews_.end(),
                                          [&](const DisplayView& d) { return d.display == display; });
         if (present) continue;
-        DisplayView d{display, makeMTKViewSharing(*contentView.metalView.metalView), DesktopWindow::create(display)};
+        std::shared_ptr<mtk::MTKView> view = makeMTKViewSharing(contentView.metalView.metalView);
+        if (!view) continue;
+        DisplayView d{display, std::move(view), DesktopWindow::create(display)};
         configureSceneView(*d.view, contentView.metalView.preferredFramesPerSecond);
         d.view->setPaused(!isEnabled);
         if (renderer) renderer->addView(*d.view);

@@ -46,15 +46,14 @@ void setSharingMTKViewFactory(SharingMTKViewFactory factory) {
     sharingFactorySlot() = std::move(factory);
 }
 
-std::shared_ptr<mtk::MTKView> makeMTKViewSharing(mtk::MTKView& first) {
+std::shared_ptr<mtk::MTKView> makeMTKViewSharing(const std::shared_ptr<mtk::MTKView>& first) {
     SharingMTKViewFactory factory;
     {
         std::lock_guard lock(factoryMutex);
         factory = sharingFactorySlot();
     }
-    if (factory) {
-        if (std::shared_ptr<mtk::MTKView> view = factory(first)) return view;
-    }
+    // An installed factory that cannot make one has said why: no stand-in then.
+    if (factory) return factory(first);
     return std::make_shared<mtk::HeadlessMTKView>();
 }
 

@@ -24,10 +24,11 @@ using MTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>()>;
 // An empty factory restores the headless default.
 void setMTKViewFactory(MTKViewFactory factory);
 std::shared_ptr<mtk::MTKView> makeMTKView();
-// Views for further displays, drawn by the renderer of `first` on its device (headless by default).
-using SharingMTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>(mtk::MTKView& first)>;
+// Views for further displays, drawn by the renderer of `first` on its device (headless by default);
+// none when the installed factory cannot make one.
+using SharingMTKViewFactory = std::function<std::shared_ptr<mtk::MTKView>(const std::shared_ptr<mtk::MTKView>& first)>;
 void setSharingMTKViewFactory(SharingMTKViewFactory factory);
-std::shared_ptr<mtk::MTKView> makeMTKViewSharing(mtk::MTKView& first);
+std::shared_ptr<mtk::MTKView> makeMTKViewSharing(const std::shared_ptr<mtk::MTKView>& first);
 
 // The targets and pacing a scene's view is given each time it comes on screen.
 void configureSceneView(mtk::MTKView& view, std::int64_t preferredFramesPerSecond);

@@ -125,10 +125,17 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::
                    reinterpret_cast<const char*>(&event));
 }
 
-bool keepAtBottom(xcb_connection_t* c, xcb_window_t window) {
+bool keepAtBottom(xcb_connection_t* c, xcb_window_t window, const std::vector<xcb_window_t>& companions) {
     const auto tree = own(xcb_query_tree_reply(c, xcb_query_tree(c, firstRoot(c)), nullptr));
-    const bool below = tree && xcb_query_tree_children_length(tree.get()) > 0 && xcb_query_tree_children(tree.get())[0] != window;
-    if (!below) return false;
+    if (!tree) return false;
+    // The children run from the bottom up.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const xcb_window_t* end = children + xcb_query_tree_children_length(tree.get());
+    const xcb_window_t* own = std::find(children, end, window);
+    const bool below = std::any_of(children, own, [&companions](xcb_window_t w) {
+        return std::find(companions.begin(), companions.end(), w) == companions.end();
+    });
+    if (own == end || !below) return false;
     const std::uint32_t mode = XCB_STACK_MODE_BELOW;
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     xcb_flush(c);

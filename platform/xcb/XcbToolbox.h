@@ -90,9 +90,9 @@ std::vector<xcb_atom_t> atomsOf(xcb_connection_t* c, xcb_window_t window, xcb_at
 // A client message about `window` to the manager, through the root.
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data);
 
-// Puts `window` at the bottom of the root's stack when another child is below it; false when it
-// already was.
-bool keepAtBottom(xcb_connection_t* c, xcb_window_t window);
+// Puts `window` at the bottom of the root's stack when another child is below it, other than the
+// `companions` that share the bottom with it; false when it already was there.
+bool keepAtBottom(xcb_connection_t* c, xcb_window_t window, const std::vector<xcb_window_t>& companions = {});
 
 // What the server shows of a window: its place on the root in device pixels, whether it is
 // viewable, its _NET_WM_STATE and _NET_WM_DESKTOP.

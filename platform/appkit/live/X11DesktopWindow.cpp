@@ -34,6 +34,16 @@ constexpr std::size_t WM_HINTS_WORDS = 9;
 
 bool has(const std::vector<xcb_atom_t>& atoms, xcb_atom_t a) { return std::find(atoms.begin(), atoms.end(), a) != atoms.end(); }
 
+// The program's own desktop windows (one per display with every display chosen): none is another
+// program's to cover, and they share the bottom of the stack without pushing each other down.
+std::vector<xcb_window_t> ownDesktopWindows() {
+    std::vector<xcb_window_t> own;
+    for (const QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() != nullptr && (w->flags() & Qt::WindowStaysOnBottomHint)) own.push_back(static_cast<xcb_window_t>(w->winId()));
+    }
+    return own;
+}
+
 }  // namespace
 
 // Runs on the window's first exposure after a map and on the hold's timer.
@@ -200,7 +210,7 @@ void X11DesktopWindow::beforeMap() {
     // Its place in device pixels before the manager sees it: the toolkit's own would be its
     // logical frame times the scale, a pixel off at a fractional one.
     askForFrame();
-    if (placement_ == DesktopPlacement::unmanaged) x11::keepAtBottom(c, window());
+    if (placement_ == DesktopPlacement::unmanaged) x11::keepAtBottom(c, window(), ownDesktopWindows());
     xcb_flush(c);
 }
 
@@ -219,7 +229,7 @@ void X11DesktopWindow::mapped() {
         if (forwardsPointer_) pointer_.follow(handle, takesWheel_);
     }
     if (placement_ == DesktopPlacement::unmanaged) {
-        x11::keepAtBottom(x11::qtXcbConnection(), window());
+        x11::keepAtBottom(x11::qtXcbConnection(), window(), ownDesktopWindows());
         holdSoon(ASK_INTERVAL_MS);
         return;
     }
@@ -337,8 +347,9 @@ std::optional<X11DesktopWindow::OtherDesktop> X11DesktopWindow::otherDesktop(xcb
         xcb_get_window_attributes_cookie_t attributes;
     };
     std::vector<Asked> asked;
+    const std::vector<xcb_window_t> ownWindows = ownDesktopWindows();
     for (const auto* id = ids; id != end; ++id) {
-        if (id == own) continue;
+        if (id == own || has(ownWindows, *id)) continue;
         asked.push_back({*id, id > own, xcb_get_property(c, 0, *id, x11::atom(c, x11::Atom::NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 0, 16),
                          xcb_get_window_attributes(c, *id)});
     }
@@ -382,7 +393,7 @@ void X11DesktopWindow::restack() {
         restacks_ = 0;
     }
     if (restacks_ > MOST_RESTACKS_PER_SECOND) return;
-    if (x11::keepAtBottom(x11::qtXcbConnection(), window()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
+    if (x11::keepAtBottom(x11::qtXcbConnection(), window(), ownDesktopWindows()) && ++restacks_ > MOST_RESTACKS_PER_SECOND) {
         sys::sayLine("another window keeps going below the wallpaper; it is left there for a second");
     }
 }

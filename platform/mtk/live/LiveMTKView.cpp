@@ -84,7 +84,10 @@ private:
 
 struct detail::LiveViewImpl {
     LiveMTKView& view;
-    QOpenGLContext context;
+    QOpenGLContext ownContext;
+    // Its own, or the first view's for a view that shares it (kept alive by `first`).
+    QOpenGLContext* context = &ownContext;
+    std::shared_ptr<LiveMTKView> first;
     // Where the context is made current before the window is first shown, and to release GL
     // objects once the window is gone (a window taken down with the widgets around it before the
     // view).
@@ -136,6 +139,9 @@ struct detail::LiveViewImpl {
         }
     }
 
+    // The window, with its visibility followed where the server tells it.
+    void makeWindow();
+
     bool current() {
         if (background) return background->makeCurrent();
         if (!window) return false;
@@ -143,11 +149,11 @@ struct detail::LiveViewImpl {
         // a new size only at a swap: bound before the window has its size, its first frame would
         // need a swap of a cleared buffer in the old size, a black square on screen.
         if (!windowBound) {
-            if (!window->isExposed()) return context.makeCurrent(&releaseSurface);
+            if (!window->isExposed()) return context->makeCurrent(&releaseSurface);
             windowBound = true;
             framedPixels = pixelSize();
         }
-        return context.makeCurrent(window);
+        return context->makeCurrent(window);
     }
 
     // Current on the window, or without it on the release surface; false once neither can be had,
@@ -156,8 +162,8 @@ struct detail::LiveViewImpl {
         if (current()) return true;
         // A background layer's context has no other surface; its objects go with it.
         if (background) return false;
-        if (QGuiApplication::instance() == nullptr || !context.isValid() || !releaseSurface.isValid()) return false;
-        return context.makeCurrent(&releaseSurface);
+        if (QGuiApplication::instance() == nullptr || !context->isValid() || !releaseSurface.isValid()) return false;
+        return context->makeCurrent(&releaseSurface);
     }
 
     bool exposed() const {
@@ -176,7 +182,7 @@ struct detail::LiveViewImpl {
         if (background) {
             background->swapBuffers();
         } else {
-            context.swapBuffers(window);
+            context->swapBuffers(window);
         }
     }
 
@@ -334,6 +340,14 @@ struct detail::LiveViewImpl {
     }
 };
 
+void detail::LiveViewImpl::makeWindow() {
+    window = new SurfaceWindow(*this);
+    window->create();
+#if MTK_LIVE_X11_VISIBILITY
+    visibility = X11Visibility::follow(*window, [this] { onVisibilityChanged(); });
+#endif
+}
+
 void SurfaceWindow::exposeEvent(QExposeEvent*) { impl_.onExposed(); }
 
 bool SurfaceWindow::event(QEvent* e) {
@@ -348,23 +362,40 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
     }
     auto view = std::make_shared<LiveMTKView>(Token{});
     detail::LiveViewImpl& impl = *view->impl_;
-    impl.window = new SurfaceWindow(impl);
-    impl.window->create();
-#if MTK_LIVE_X11_VISIBILITY
-    impl.visibility = X11Visibility::follow(*impl.window, [&impl] { impl.onVisibilityChanged(); });
-#endif
-    impl.context.setFormat(impl.window->requestedFormat());
-    if (!impl.context.create()) {
+    impl.makeWindow();
+    impl.ownContext.setFormat(impl.window->requestedFormat());
+    if (!impl.ownContext.create()) {
         mtl::setError(error, "Cannot create an OpenGL 4.5 core context for the window");
         return nullptr;
     }
-    impl.releaseSurface.setFormat(impl.context.format());
+    impl.releaseSurface.setFormat(impl.context->format());
     impl.releaseSurface.create();
     if (!impl.current()) {
         mtl::setError(error, "Cannot make the window's OpenGL context current");
         return nullptr;
     }
     if (!view->adoptDevice(error)) return nullptr;
+    return view;
+}
+
+std::shared_ptr<LiveMTKView> LiveMTKView::createSharing(const std::shared_ptr<LiveMTKView>& first, std::string* error) {
+    if (first && first->impl_->background) {
+        mtl::setError(error, "on a Wayland background layer only the chosen output is drawn");
+        return nullptr;
+    }
+    if (!first || !first->impl_->window || !first->impl_->device || QGuiApplication::instance() == nullptr) {
+        mtl::setError(error, "a further view needs a window-backed first view with its GPU device");
+        return nullptr;
+    }
+    auto view = std::make_shared<LiveMTKView>(Token{});
+    detail::LiveViewImpl& impl = *view->impl_;
+    impl.first = first;
+    impl.context = first->impl_->context;
+    impl.makeWindow();
+    impl.releaseSurface.setFormat(impl.context->format());
+    impl.releaseSurface.create();
+    impl.device = first->impl_->device;
+    view->setDevice(impl.device);
     return view;
 }
 

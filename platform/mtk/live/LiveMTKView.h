@@ -52,6 +52,10 @@ public:
     // delegate's first presented frame it puts nothing on the surface.
     static std::shared_ptr<LiveMTKView> createOnWaylandBackground(std::string* error = nullptr,
                                                                  WaylandLayer layer = WaylandLayer::background);
+    // A further window-backed view drawn on `first`'s context and device (one context, one device
+    // for every display); it keeps `first` alive, whose context its objects need.
+    static std::shared_ptr<LiveMTKView> createSharing(const std::shared_ptr<LiveMTKView>& first,
+                                                      std::string* error = nullptr);
     LiveMTKView(Token);
     ~LiveMTKView() override;
 

@@ -525,6 +525,19 @@ TEST_F(AppStateTest, EveryDisplayStoredAtStartAndOneScreenCostNothing) {
     EXPECT_EQ(state->displayViews()[0].window->frame(), Rect::make(1512, 0, 1920, 1057));
 }
 
+TEST_F(AppStateTest, EveryDisplayWithoutFurtherViewsLeavesTheOtherScreensBare) {
+    // As on a Wayland background layer, where a further view cannot be made (and says why).
+    struct Restore {
+        ~Restore() { app::setSharingMTKViewFactory({}); }
+    } restore;
+    app::setSharingMTKViewFactory([](const std::shared_ptr<mtk::MTKView>&) { return std::shared_ptr<mtk::MTKView>(); });
+    backend->setScreens({BUILT_IN, EXTERNAL});
+    writeValue(Keys::everyDisplay, true);
+    start();
+    EXPECT_TRUE(state->displayViews().empty());
+    EXPECT_EQ(state->desktopWindow().frame(), Rect::make(0, 0, 1512, 951));
+}
+
 TEST_F(AppStateTest, WakePrintsAndReplacesTheWindow) {
     start();
     backend->clearWindowCalls();
