@@ -175,10 +175,15 @@ std::optional<int> handOverUnlessInstance(sys::InstanceClaim& claim) {
     return 1;
 }
 
-// The desktop window's place on a Wayland background layer is the scene's view's own surface.
+// A desktop window's place on a Wayland background layer is its scene's view's own surface (one
+// view for each display with every display chosen).
 class ViewBackgroundHost final : public appkit::live::BackgroundSurfaceHost {
 public:
-    explicit ViewBackgroundHost(std::weak_ptr<mtk::live::LiveMTKView> view) : view_(std::move(view)) {}
+    explicit ViewBackgroundHost(std::weak_ptr<mtk::live::LiveMTKView> view) { views_.push_back(std::move(view)); }
+    void add(std::weak_ptr<mtk::live::LiveMTKView> view) {
+        std::erase_if(views_, [](const auto& v) { return v.expired(); });
+        views_.push_back(std::move(view));
+    }
     void show(void* content, const appkit::live::BackgroundPlacement& placement) override {
         if (auto view = hosting(content)) view->placeOnBackground(placement.outputName, placement.x, placement.y);
     }
@@ -188,10 +193,13 @@ public:
 
 private:
     std::shared_ptr<mtk::live::LiveMTKView> hosting(void* content) const {
-        auto view = view_.lock();
-        return view && content == view->nativeWidget() ? view : nullptr;
+        for (const auto& weak : views_) {
+            auto view = weak.lock();
+            if (view && content == view->nativeWidget()) return view;
+        }
+        return nullptr;
     }
-    std::weak_ptr<mtk::live::LiveMTKView> view_;
+    std::vector<std::weak_ptr<mtk::live::LiveMTKView>> views_;
 };
 
 // The platform layers the shell runs on, each installed with what undoes it; undone in the reverse
@@ -349,13 +357,15 @@ int main(int argc, char** argv) {
     const mtk::live::WaylandLayer layer = commandLine.layer == app::CommandLine::Layer::bottom
                                               ? mtk::live::WaylandLayer::bottom
                                               : mtk::live::WaylandLayer::background;
-    app::setMTKViewFactory([desktop, layer]() -> std::shared_ptr<mtk::MTKView> {
+    auto backgroundHost = std::make_shared<std::shared_ptr<ViewBackgroundHost>>();
+    app::setMTKViewFactory([desktop, layer, backgroundHost]() -> std::shared_ptr<mtk::MTKView> {
         std::string error;
         std::shared_ptr<mtk::live::LiveMTKView> view;
         if (desktop == appkit::live::WaylandDesktop::withLayerShell) {
             view = mtk::live::LiveMTKView::createOnWaylandBackground(&error, layer);
             if (view) {
-                appkit::live::setBackgroundSurfaceHost(std::make_shared<ViewBackgroundHost>(view));
+                *backgroundHost = std::make_shared<ViewBackgroundHost>(view);
+                appkit::live::setBackgroundSurfaceHost(*backgroundHost);
             } else {
                 say("%s: the wallpaper is an ordinary window", error.c_str());
             }
@@ -379,10 +389,11 @@ int main(int argc, char** argv) {
         return view;
     });
     // A further display's view shares the first's context and device.
-    app::setSharingMTKViewFactory([](const std::shared_ptr<mtk::MTKView>& first) -> std::shared_ptr<mtk::MTKView> {
+    app::setSharingMTKViewFactory([backgroundHost](const std::shared_ptr<mtk::MTKView>& first) -> std::shared_ptr<mtk::MTKView> {
         std::string error;
         auto view = mtk::live::LiveMTKView::createSharing(std::dynamic_pointer_cast<mtk::live::LiveMTKView>(first), &error);
         if (!view) sys::sayOnce("further display", "a further display cannot be drawn: " + error);
+        if (view && view->isOnWaylandBackground() && *backgroundHost) (*backgroundHost)->add(view);
         return view;
     });
     installs.add([] {

@@ -141,6 +141,8 @@ struct detail::LiveViewImpl {
 
     // The window, with its visibility followed where the server tells it.
     void makeWindow();
+    // A background surface's changes, frame callbacks and coverings drive the frames.
+    void followBackground();
 
     bool current() {
         if (background) return background->makeCurrent();
@@ -348,6 +350,12 @@ void detail::LiveViewImpl::makeWindow() {
 #endif
 }
 
+void detail::LiveViewImpl::followBackground() {
+    background->setChangeHandler([this] { onExposed(); });
+    background->setFrameCallbackHandler([this] { onFrameCallback(); });
+    background->setCoveredHandler([this] { onVisibilityChanged(); });
+}
+
 void SurfaceWindow::exposeEvent(QExposeEvent*) { impl_.onExposed(); }
 
 bool SurfaceWindow::event(QEvent* e) {
@@ -379,21 +387,27 @@ std::shared_ptr<LiveMTKView> LiveMTKView::create(std::string* error) {
 }
 
 std::shared_ptr<LiveMTKView> LiveMTKView::createSharing(const std::shared_ptr<LiveMTKView>& first, std::string* error) {
-    if (first && first->impl_->background) {
-        mtl::setError(error, "on a Wayland background layer only the chosen output is drawn");
-        return nullptr;
-    }
-    if (!first || !first->impl_->window || !first->impl_->device || QGuiApplication::instance() == nullptr) {
-        mtl::setError(error, "a further view needs a window-backed first view with its GPU device");
+    if (!first || !(first->impl_->window || first->impl_->background) || !first->impl_->device ||
+        QGuiApplication::instance() == nullptr) {
+        mtl::setError(error, "a further view needs a first view on screen with its GPU device");
         return nullptr;
     }
     auto view = std::make_shared<LiveMTKView>(Token{});
     detail::LiveViewImpl& impl = *view->impl_;
     impl.first = first;
-    impl.context = first->impl_->context;
-    impl.makeWindow();
-    impl.releaseSurface.setFormat(impl.context->format());
-    impl.releaseSurface.create();
+    if (first->impl_->background) {
+        impl.background = WaylandBackground::share(*first->impl_->background);
+        if (!impl.background) {
+            mtl::setError(error, "no further surface on the Wayland background");
+            return nullptr;
+        }
+        impl.followBackground();
+    } else {
+        impl.context = first->impl_->context;
+        impl.makeWindow();
+        impl.releaseSurface.setFormat(impl.context->format());
+        impl.releaseSurface.create();
+    }
     impl.device = first->impl_->device;
     view->setDevice(impl.device);
     return view;
@@ -412,9 +426,7 @@ std::shared_ptr<LiveMTKView> LiveMTKView::createOnWaylandBackground(std::string*
         mtl::setError(error, "No Wayland background: " + problem);
         return nullptr;
     }
-    impl.background->setChangeHandler([&impl] { impl.onExposed(); });
-    impl.background->setFrameCallbackHandler([&impl] { impl.onFrameCallback(); });
-    impl.background->setCoveredHandler([&impl] { impl.onVisibilityChanged(); });
+    impl.followBackground();
     if (!impl.current()) {
         mtl::setError(error, "Cannot make the Wayland background's OpenGL context current");
         return nullptr;

@@ -52,8 +52,9 @@ public:
     // delegate's first presented frame it puts nothing on the surface.
     static std::shared_ptr<LiveMTKView> createOnWaylandBackground(std::string* error = nullptr,
                                                                  WaylandLayer layer = WaylandLayer::background);
-    // A further window-backed view drawn on `first`'s context and device (one context, one device
-    // for every display); it keeps `first` alive, whose context its objects need.
+    // A further view drawn on `first`'s context and device (one context, one device for every
+    // display): a window, or a further surface on `first`'s Wayland background. It keeps `first`
+    // alive, whose context its objects need.
     static std::shared_ptr<LiveMTKView> createSharing(const std::shared_ptr<LiveMTKView>& first,
                                                       std::string* error = nullptr);
     LiveMTKView(Token);

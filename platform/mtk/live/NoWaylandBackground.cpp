@@ -15,6 +15,8 @@ std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer, std:
     return nullptr;
 }
 
+std::unique_ptr<WaylandBackground> WaylandBackground::share(WaylandBackground&) { return nullptr; }
+
 bool WaylandBackground::makeCurrent() { return false; }
 bool WaylandBackground::swapBuffers() { return false; }
 bool WaylandBackground::awaitingFrameCallback() const { return false; }

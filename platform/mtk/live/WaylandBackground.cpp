@@ -131,6 +131,11 @@ struct WaylandBackground::Impl {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     Globals globals;
+    // A surface that shares another's connection and context (a further output's) reads that
+    // one's outputs and windows, and is told of their changes by it.
+    Impl* host = nullptr;
+    std::vector<Impl*> siblings;
+    Impl& root() { return host ? *host : *this; }
     std::list<Output> outputs;  // stable addresses: each is a listener's data
     std::list<Toplevel> toplevels;
     std::unique_ptr<SwayTree> swayTree;
@@ -206,6 +211,11 @@ struct WaylandBackground::Impl {
             if (it->global != name) continue;
             const bool wasOurs = self->on == &*it;
             if (wasOurs) self->destroySurface();
+            for (Impl* sibling : self->siblings) {
+                if (sibling->on != &*it) continue;
+                sibling->destroySurface();
+                sibling->replaceLater();
+            }
             if (it->xdg) zxdg_output_v1_destroy(it->xdg);
             for (Toplevel& t : self->toplevels) {
                 for (auto* on : {&t.outputs, &t.pendingOutputs}) on->erase(std::remove(on->begin(), on->end(), it->output), on->end());
@@ -345,11 +355,14 @@ struct WaylandBackground::Impl {
     // also names windows on workspaces not shown); elsewhere a maximised or fullscreen window on
     // our output covers it.
     void recomputeCovered() {
+        for (Impl* sibling : siblings) sibling->recomputeCovered();
+        const std::unique_ptr<SwayTree>& tree = root().swayTree;
+        const std::list<Toplevel>& windows = root().toplevels;
         bool now = false;
-        if (on && swayTree && swayTree->answers()) {
-            now = swayTree->covers(on->info.name);
+        if (on && tree && tree->answers()) {
+            now = tree->covers(on->info.name);
         } else if (on) {
-            now = std::any_of(toplevels.begin(), toplevels.end(), [this](const Toplevel& t) {
+            now = std::any_of(windows.begin(), windows.end(), [this](const Toplevel& t) {
                 return t.covering && std::find(t.outputs.begin(), t.outputs.end(), on->output) != t.outputs.end();
             });
         }
@@ -362,6 +375,7 @@ struct WaylandBackground::Impl {
     }
 
     Output* chooseOutput() {
+        std::list<Output>& outputs = root().outputs;
         if (outputs.empty()) return nullptr;
         for (Output& o : outputs) {
             if (!wantedName.empty() && o.info.name == wantedName) return &o;
@@ -462,6 +476,7 @@ struct WaylandBackground::Impl {
     void createSurface() {
         on = chooseOutput();
         if (!on || broken) return;
+        const Globals& globals = root().globals;
         surface = wl_compositor_create_surface(globals.compositor);
         // Clicks go to whatever is below: the desktop, never us.
         wl_region* nothing = wl_compositor_create_region(globals.compositor);
@@ -512,6 +527,7 @@ struct WaylandBackground::Impl {
 
     // An output came or changed: the wanted one may be there now.
     void outputSettled() {
+        for (Impl* sibling : siblings) sibling->outputSettled();
         QTimer::singleShot(0, &context, [this] {
             if (!placed || broken || (surface && chooseOutput() == on)) return;
             destroySurface();
@@ -644,8 +660,28 @@ std::unique_ptr<WaylandBackground> WaylandBackground::connect(WaylandLayer layer
     return background;
 }
 
+std::unique_ptr<WaylandBackground> WaylandBackground::share(WaylandBackground& first) {
+    std::unique_ptr<WaylandBackground> background(new WaylandBackground);
+    Impl& d = *background->impl_;
+    Impl& h = first.impl_->root();
+    d.host = &h;
+    d.shellLayer = h.shellLayer;
+    d.display = h.display;
+    d.eglDisplay = h.eglDisplay;
+    d.eglConfig = h.eglConfig;
+    d.eglContext = h.eglContext;
+    h.siblings.push_back(&d);
+    return background;
+}
+
 WaylandBackground::~WaylandBackground() {
     Impl& d = *impl_;
+    if (d.host) {
+        // The connection and the context are the host's.
+        if (!d.host->broken) d.destroySurface();
+        std::erase(d.host->siblings, &d);
+        return;
+    }
     delete d.notifier;
     d.notifier = nullptr;
     if (d.display && !d.broken) d.destroySurface();
@@ -684,7 +720,7 @@ bool WaylandBackground::swapBuffers() {
     }
     const bool ok = eglSwapBuffers(d.eglDisplay, d.eglSurface) == EGL_TRUE;
     if (ok) ++d.commits;
-    d.flushPending();
+    d.root().flushPending();
     return ok;
 }
 
@@ -714,7 +750,7 @@ std::uint64_t WaylandBackground::framesCommitted() const { return impl_->commits
 
 std::vector<WaylandOutputInfo> WaylandBackground::outputs() const {
     std::vector<WaylandOutputInfo> all;
-    for (const Impl::Output& o : impl_->outputs) all.push_back(o.info);
+    for (const Impl::Output& o : impl_->root().outputs) all.push_back(o.info);
     return all;
 }
 

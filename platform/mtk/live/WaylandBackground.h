@@ -59,6 +59,9 @@ class WaylandBackground {
 public:
     // Null with the reason when there is no compositor, no layer shell or no OpenGL 4.5 on EGL.
     static std::unique_ptr<WaylandBackground> connect(WaylandLayer layer, std::string* error = nullptr);
+    // A further surface on `first`'s connection, layer and EGL context (another output's), placed
+    // on its own; it must go before `first`.
+    static std::unique_ptr<WaylandBackground> share(WaylandBackground& first);
     ~WaylandBackground();
     WaylandBackground(const WaylandBackground&) = delete;
     WaylandBackground& operator=(const WaylandBackground&) = delete;
