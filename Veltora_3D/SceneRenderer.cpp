@@ -88,7 +88,8 @@ void SceneRenderer::addView(mtk::MTKView& view) {
     }
     view.setDevice(device);
     view.setFramebufferOnly(false);
-    if (quality == RenderQuality::light) view.setSampleCount(1);
+    // The pipeline's samples, as the main view was given them (a new renderer may change them).
+    view.setSampleCount(view_->sampleCount());
     extraViews_.push_back(std::make_unique<ExtraView>(*this, view));
     view.setDelegate(extraViews_.back().get());
     drawnThisRound_.reserve(extraViews_.size() + 1);

@@ -421,6 +421,7 @@ TEST_F(RendererFrameTest, FurtherViewsDrawTheSceneOncePerRoundEachAtItsOwnSizeAn
     r.addView(wide);  // once is enough
     EXPECT_EQ(r.extraViewCount(), 2u);
     EXPECT_EQ(wide.device(), r.device);
+    EXPECT_EQ(wide.sampleCount(), view.sampleCount()) << "the pipeline's samples";
 
     // A round: each view once, one time for all, each its own viewport when it draws.
     view.draw();
