@@ -517,7 +517,7 @@ TEST_F(AppStateTest, EveryDisplayGivesEachFurtherScreenItsWindowAndViewAndFollow
 
 TEST_F(AppStateTest, EveryDisplayStoredAtStartAndOneScreenCostNothing) {
     writeValue(Keys::everyDisplay, true);
-    Lines lines = start();
+    start();
     EXPECT_TRUE(state->displayViews().empty()) << "one screen: the main window alone";
     EXPECT_TRUE(state->desktopWindow().isVisible());
     backend->addScreen(EXTERNAL);
