@@ -88,6 +88,7 @@ private:
     void chooseWorkspace(xcb_connection_t* c);
     void writeOwnProperties(xcb_connection_t* c);
     void writeType(xcb_connection_t* c);
+    void forgetUserTime(xcb_connection_t* c);
     // The states, the workspace and the place asked for, and held from a moment later.
     void askAll();
     void askWindowManager();
@@ -121,6 +122,7 @@ private:
     QRect logicalFrame_;  // where no output can be read (no RandR): the place from the toolkit's
     bool sticky_ = true;
     bool active_ = false;
+    bool serverGrabbed_ = false;  // from just before the toolkit's map to just after it
     DesktopPlacement placement_ = DesktopPlacement::desktopType;
     bool forwardsPointer_ = false;
     bool takesWheel_ = false;

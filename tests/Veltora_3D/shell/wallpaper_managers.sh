@@ -7,8 +7,8 @@
 #     there after a lock and unlock and follows a change of the monitor's mode (Xorg's dummy
 #     driver; left out on a single Xvfb screen);
 #   stacking: icewm (the window covers the monitor, taskbar included, and a click on it leaves
-#     the user's window active), mutter (no DEMANDS_ATTENTION once the first map has settled
-#     nor after an unlock, with an xterm focused), and jwm
+#     the user's window active), mutter (no DEMANDS_ATTENTION at any moment from the first map
+#     on, nor after an unlock, with an xterm focused), and jwm
 #     and fluxbox restarted with showOnAllSpaces off (the window stays on the current workspace).
 # A manager that is not installed is left out with a message; exits 77 (skipped) when none of the
 # group is, or without an X server or the tools. Usage: wallpaper_managers.sh APP PROBE GROUP [SHOTS]
@@ -115,11 +115,18 @@ stacking() {
     mutter)
       settings
       x11_start_xterm focused
+      # Every state list from before the map: mutter marks a window for a moment only.
+      local watcher
+      "$probe" --watch-states 600 >"$work/states-mutter" &
+      watcher=$!
+      started $watcher
+      wait_for 30 grep -q '^watching' "$work/states-mutter" || fail "the state watcher did not start"
       start || return
-      # mutter may ask for attention a moment after the map, and the wallpaper takes it off.
       state "first map" "$BASE _NET_WM_STATE_STICKY"
       app_lock_unlock
       state "after lock and unlock" "$BASE _NET_WM_STATE_STICKY"
+      check "no window asked for attention" "" "$(grep DEMANDS_ATTENTION "$work/states-mutter")"
+      end_quietly $watcher 5
       ;;
     jwm | fluxbox)
       settings '"showOnAllSpaces": false'
