@@ -17,7 +17,8 @@
 //   it whichever was mapped first, and which program's it covers is said once.
 // - Only what the manager lists in _NET_SUPPORTED is held, so a manager without a state is not
 //   asked for it forever.
-// - It never asks for attention or focus: no urgency, the input hint off, no WM_TAKE_FOCUS, and
+// - It never asks for attention or focus: no urgency, the input hint off, no WM_TAKE_FOCUS, no
+//   user time (mutter reads the toolkit's 0 as the user having acted since), and
 //   DEMANDS_ATTENTION asked off with the rest of its states.
 // - Under a manager whose frame would take the pointer, the window takes it and gives its buttons
 //   to the root (RootPointer.h); elsewhere it lets the pointer through.
@@ -122,7 +123,6 @@ private:
     QRect logicalFrame_;  // where no output can be read (no RandR): the place from the toolkit's
     bool sticky_ = true;
     bool active_ = false;
-    bool serverGrabbed_ = false;  // from just before the toolkit's map to just after it
     DesktopPlacement placement_ = DesktopPlacement::desktopType;
     bool forwardsPointer_ = false;
     bool takesWheel_ = false;
