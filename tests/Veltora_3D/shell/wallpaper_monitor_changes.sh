@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop window follows a chosen monitor that is not the primary one when it changes mode or
-# moves without being unplugged, under openbox (a manager that keeps a desktop-type window) and
-# i3 (where it is a window no manager manages), on Xorg's dummy driver: each change is followed
+# moves without being unplugged, under openbox and KWin (managers that keep a desktop-type window)
+# and i3 (where it is a window no manager manages), on Xorg's dummy driver: each change is followed
 # within 3 s, and after a storm of 50 mode changes the window is on the last one within 3 s of it.
 # The changes begin once it has drawn its first frames (counted by Mesa's HUD). Exits 77 (skipped)
 # without the dummy driver or the tools; a manager that is not installed is left out with a
@@ -61,6 +61,7 @@ session() {
 }
 
 session openbox
+session kwin_x11
 session i3
 echo "--- standard error of the last run"; cat "$app_err"
 finish "wallpaper follows a chosen monitor's changes"
