@@ -50,8 +50,9 @@ test_packages=(
   # dummy driver for screens of several monitors
   openbox jwm xterm wmctrl xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
   # the desktop window under tiling managers (i3, herbstluftwm), icewm's taskbar, a restarting
-  # manager (fluxbox), mutter's attention state, and xfwm4, which kept the launch's window mapped
-  i3-wm herbstluftwm icewm fluxbox mutter xfwm4
+  # manager (fluxbox), mutter's attention state, KWin's first-map states and its compositor, and
+  # xfwm4, which kept the launch's window mapped
+  i3-wm herbstluftwm icewm fluxbox mutter kwin-x11 xfwm4
   # file managers' desktop windows the wallpaper goes above
   xfdesktop4 pcmanfm-qt
   # the live system layer's tests: a private dbus-daemon with mocked services, and a screen

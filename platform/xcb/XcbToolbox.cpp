@@ -40,6 +40,8 @@ constexpr std::array<const char*, ATOM_COUNT> ATOM_NAMES = {
     "WM_TAKE_FOCUS",
     "_NET_FRAME_EXTENTS",
     "_NET_WM_WINDOW_OPACITY",
+    "_NET_WM_USER_TIME",
+    "_NET_WM_USER_TIME_WINDOW",
 };
 
 struct AtomTable {

@@ -49,6 +49,8 @@ enum class Atom : std::size_t {
     WM_TAKE_FOCUS,
     NET_FRAME_EXTENTS,
     NET_WM_WINDOW_OPACITY,
+    NET_WM_USER_TIME,
+    NET_WM_USER_TIME_WINDOW,
     count
 };
 

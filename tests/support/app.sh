@@ -115,6 +115,19 @@ app_item_in_tray() {
 # peak resident memory, "RSS HWM" in KiB.
 app_cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
 app_memory() { awk '/^VmRSS:/ {r = $2} /^VmHWM:/ {h = $2} END {print r, h}' "/proc/$app_pid/status"; }
+# Frames counted at the program's buffer swaps by Mesa's HUD (dumped to a file, never drawn):
+# app_count_frames, then app_start NAME env "${app_frames_env[@]}" PROGRAM... counts them afresh.
+# app_frames: the HUD's lines so far, one for each 0.1 s period that had frames; app_frames_drawn:
+# the frames themselves. app_wait_frames_after N SECONDS: more than N lines, within SECONDS.
+app_count_frames() {
+  rm -rf "$work/hud"
+  mkdir -p "$work/hud"
+  app_frames_env=(GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false "GALLIUM_HUD_DUMP_DIR=$work/hud" GALLIUM_HUD_PERIOD=0.1)
+}
+app_frames() { [ -f "$work/hud/fps" ] && wc -l <"$work/hud/fps" || echo 0; }
+app_frames_drawn() { [ -f "$work/hud/fps" ] && awk '{s += $1 * 0.1} END {printf "%.0f", s}' "$work/hud/fps" || echo 0; }
+app_wait_frames_after() { wait_while_alive "$app_pid" "$2" support_frames_after "$1"; }
+support_frames_after() { [ "$(app_frames)" -gt "$1" ]; }
 # app_wakeups: the voluntary context switches of all its threads so far. A thread asleep (in poll,
 # on a futex) adds one each time it is woken and sleeps again, whatever woke it; being pre-empted
 # on a loaded machine counts among the involuntary ones, so the number does not grow with the

@@ -113,6 +113,7 @@ x11_layout() {
 x11_start_wm() {
   local name=$1 attempt
   [ "$1" == icewm ] && name=IceWM
+  [ "$1" == kwin_x11 ] && name=KWin
   # A manager that dies at once on a loaded machine (seen of jwm) is started again.
   for attempt in 1 2 3; do
     x11_launch_wm "$1" || return 1
@@ -186,6 +187,7 @@ x11_launch_wm() {
     fluxbox) HOME=$support_home fluxbox >"$log" 2>&1 & ;;
     icewm) HOME=$support_home icewm >"$log" 2>&1 & ;;
     mutter) HOME=$support_home mutter --x11 --replace >"$log" 2>&1 & ;;
+    kwin_x11) HOME=$support_home kwin_x11 --replace >"$log" 2>&1 & ;;
     xfwm4) HOME=$support_home xfwm4 --compositor=off >"$log" 2>&1 & ;;
     i3)
       printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' 'gaps outer 40' \

@@ -211,10 +211,26 @@ void X11DesktopWindow::beforeMap() {
     // logical frame times the scale, a pixel off at a fractional one.
     askForFrame();
     if (placement_ == DesktopPlacement::unmanaged) x11::keepAtBottom(c, window(), ownDesktopWindows());
+    forgetUserTime(c);
     xcb_flush(c);
 }
 
+// A user time of 0 (the toolkit's way to map a window without activating it) tells mutter the
+// user did something since: a window mapped without focus over the focused one then demands
+// attention. With none, nothing is known of the user and nothing is asked. The toolkit writes its
+// time on a window of its own, named by the window once, at the first map: from the second map
+// on, the name taken off before the map keeps what it writes unread.
+void X11DesktopWindow::forgetUserTime(xcb_connection_t* c) {
+    xcb_delete_property(c, window(), x11::atom(c, x11::Atom::NET_WM_USER_TIME_WINDOW));
+    xcb_delete_property(c, window(), x11::atom(c, x11::Atom::NET_WM_USER_TIME));
+}
+
 void X11DesktopWindow::mapped() {
+    // At the first map, a moment after the manager may have read it.
+    if (xcb_connection_t* c = x11::qtXcbConnection()) {
+        forgetUserTime(c);
+        xcb_flush(c);
+    }
     active_ = true;
     refusals_ = 0;
     frame_ = window();

@@ -17,7 +17,8 @@
 //   it whichever was mapped first, and which program's it covers is said once.
 // - Only what the manager lists in _NET_SUPPORTED is held, so a manager without a state is not
 //   asked for it forever.
-// - It never asks for attention or focus: no urgency, the input hint off, no WM_TAKE_FOCUS, and
+// - It never asks for attention or focus: no urgency, the input hint off, no WM_TAKE_FOCUS, no
+//   user time (mutter reads the toolkit's 0 as the user having acted since), and
 //   DEMANDS_ATTENTION asked off with the rest of its states.
 // - Under a manager whose frame would take the pointer, the window takes it and gives its buttons
 //   to the root (RootPointer.h); elsewhere it lets the pointer through.
@@ -88,6 +89,7 @@ private:
     void chooseWorkspace(xcb_connection_t* c);
     void writeOwnProperties(xcb_connection_t* c);
     void writeType(xcb_connection_t* c);
+    void forgetUserTime(xcb_connection_t* c);
     // The states, the workspace and the place asked for, and held from a moment later.
     void askAll();
     void askWindowManager();

@@ -11,8 +11,15 @@ FrameTimer::FrameTimer(std::function<void()> onTick) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     soon_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, onTick);
-    QObject::connect(&soon_, &QTimer::timeout, std::move(onTick));
+    // Either tick is the frame the other would draw.
+    QObject::connect(&timer_, &QTimer::timeout, [this, onTick] {
+        soon_.stop();
+        onTick();
+    });
+    QObject::connect(&soon_, &QTimer::timeout, [this, onTick = std::move(onTick)] {
+        timer_.stop();
+        onTick();
+    });
     clock_.start();
 }
 

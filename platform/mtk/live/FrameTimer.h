@@ -1,6 +1,7 @@
 // The live view's frame timer: precise single-shot ticks with due times on the period's grid
 // (FramePacing.h). The view decides after each tick whether another is due; a tick can also be
-// asked for on the next turn of the event loop (a frame the compositor called back).
+// asked for on the next turn of the event loop (a frame the compositor called back, the window
+// shown again), and stands for the one due on the grid.
 #pragma once
 
 #include <QElapsedTimer>

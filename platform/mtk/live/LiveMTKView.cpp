@@ -228,10 +228,11 @@ struct detail::LiveViewImpl {
         if (exposed()) timer.soon();
     }
 
-    // Covered, it asks for no frames; any of it shown again, it draws at once.
+    // Covered, it asks for no frames; any of it shown again, it draws on the next turn, through
+    // the timer: a frame drawn inside the event's handling would hold up the events after it.
     void onVisibilityChanged() {
         retime();
-        if (exposed()) view.renderNow();
+        if (exposed()) timer.soon();
     }
 
     void onExposed() {
@@ -244,7 +245,7 @@ struct detail::LiveViewImpl {
             });
         }
         retime();
-        if (exposed() && view.isPaused()) view.renderNow();  // repaint what was shown last
+        if (exposed() && view.isPaused()) timer.soon();  // repaint what was shown last
     }
 
     // Black over the whole window, where there is nothing else to show.

@@ -12,7 +12,8 @@
 // - Ticks keep to the period's grid (FrameTimer.h) and stop while paused, while the window is not
 //   exposed, and while nobody can see it: on X11 while it is fully covered (X11Visibility.h), on a
 //   Wayland background while the compositor has not called back the last frame (the skipped frame
-//   and the ticks follow the callback). It draws at once when it shows again.
+//   and the ticks follow the callback). Shown again, it draws on the next turn of the event loop,
+//   through the timer: never a frame inside the handling of an event.
 // - Nothing is shown on a background before the delegate's first presented frame.
 #pragma once
 

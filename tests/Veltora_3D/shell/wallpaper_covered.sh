@@ -27,28 +27,18 @@ case $manager in
   *) require_tools "$manager" xterm wmctrl xprop xwininfo ;;
 esac
 ticks=$(getconf CLK_TCK)
-hud=$work/hud
-mkdir -p "$hud"
-
-# The frames the HUD has seen so far: it writes one line for each period that had frames.
-frames() { [ -f "$hud/fps" ] && wc -l <"$hud/fps" || echo 0; }
-# The frames drawn so far: the HUD writes the frame rate of each period that had frames.
-frames_drawn() { [ -f "$hud/fps" ] && awk '{s += $1 * 0.1} END {printf "%.0f", s}' "$hud/fps" || echo 0; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
-# wait_frames_after N SECONDS: true once more than N frame lines are written, within SECONDS.
-frames_after() { [ "$(frames)" -gt "$1" ]; }
-wait_frames_after() { wait_while_alive "$app_pid" "$2" frames_after "$1"; }
 # wait_still SECONDS: true once no frame line came for 2 s, within SECONDS.
-wait_still() { wait_steady "$1" 2 frames; }
+wait_still() { wait_steady "$1" 2 app_frames; }
 
 start_wallpaper() {
-  app_start wallpaper env GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR=$hud GALLIUM_HUD_PERIOD=0.1 "$app"
-  wait_frames_after 3 120 || { fail "$manager: the wallpaper drew no frames"; app_show_err; finish "wallpaper covered under $manager"; }
+  app_count_frames
+  app_start wallpaper env "${app_frames_env[@]}" "$app"
+  app_wait_frames_after 3 120 || { fail "$manager: the wallpaper drew no frames"; app_show_err; finish "wallpaper covered under $manager"; }
   # The time of a frame here and now, over 3 s of drawing (a measurement over a span of time).
   local f0 f1
-  f0=$(frames_drawn)
+  f0=$(app_frames_drawn)
   sleep 3
-  f1=$(frames_drawn)
+  f1=$(app_frames_drawn)
   frame_time=$(awk -v a="$f0" -v b="$f1" 'BEGIN { printf "%.2f", (b > a) ? 3 / (b - a) : 3 }')
   echo "$manager: a frame takes about $frame_time s here"
 }
@@ -57,10 +47,10 @@ start_wallpaper() {
 # within the bound.
 uncover() {
   local before start delay allowed
-  before=$(frames)
+  before=$(app_frames)
   kill "$2" 2>/dev/null
   start=$(date +%s.%N)
-  if wait_frames_after "$before" $((resume + 30)); then
+  if app_wait_frames_after "$before" $((resume + 30)); then
     delay=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
     allowed=$(awk -v r="$resume" -v f="$frame_time" 'BEGIN { printf "%.2f", r + 3 * f }')
     echo "$manager: $1 gone, it drew again after $delay s (allowed $allowed s)"
@@ -76,15 +66,15 @@ expect() {
   local before
   if [ "$2" == covered ]; then
     if wait_still 8; then
-      before=$(frames)
-      check_holds 6 "$manager: no frames under $1" "$before" frames
+      before=$(app_frames)
+      check_holds 6 "$manager: no frames under $1" "$before" app_frames
     else
       fail "$manager: the wallpaper kept drawing under $1"
     fi
   else
-    before=$(frames)
+    before=$(app_frames)
     # Five frames' time and a bit: the frames go on.
-    wait_frames_after $((before + 5)) 30 && echo "ok: $manager: it draws on beside $1" ||
+    app_wait_frames_after $((before + 5)) 30 && echo "ok: $manager: it draws on beside $1" ||
       fail "$manager: the wallpaper stopped drawing beside $1"
   fi
 }
@@ -108,9 +98,9 @@ under_fullscreen_alone() {
 
   wait_still 30 || fail "$manager: the wallpaper kept drawing under a fullscreen window"
   local c0 c1 t0 t1 load
-  c0=$(cpu_ticks); t0=$(date +%s.%N)
+  c0=$(app_cpu_ticks); t0=$(date +%s.%N)
   sleep 5  # the span measured
-  c1=$(cpu_ticks); t1=$(date +%s.%N)
+  c1=$(app_cpu_ticks); t1=$(date +%s.%N)
   load=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
     'BEGIN { printf "%.1f", (c1 - c0) / hz / (t1 - t0) * 100 }')
   echo "$manager: covered, the wallpaper used $load % of a core"

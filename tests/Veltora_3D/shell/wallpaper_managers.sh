@@ -7,8 +7,10 @@
 #     there after a lock and unlock and follows a change of the monitor's mode (Xorg's dummy
 #     driver; left out on a single Xvfb screen);
 #   stacking: icewm (the window covers the monitor, taskbar included, and a click on it leaves
-#     the user's window active), mutter (no DEMANDS_ATTENTION once the first map has settled
-#     nor after an unlock, with an xterm focused), and jwm
+#     the user's window active), mutter and KWin (with an xterm focused: every state list from
+#     the first map on has STICKY and none DEMANDS_ATTENTION, after an unlock too; under KWin it
+#     stays below the xterm, a click on it leaves the xterm active, and where KWin composites a
+#     maximised window over it stops its frames), and jwm
 #     and fluxbox restarted with showOnAllSpaces off (the window stays on the current workspace).
 # A manager that is not installed is left out with a message; exits 77 (skipped) when none of the
 # group is, or without an X server or the tools. Usage: wallpaper_managers.sh APP PROBE GROUP [SHOTS]
@@ -21,10 +23,10 @@ support=$(dirname "$0")/../../support
 . "$support/x11.sh"
 . "$support/bus.sh"
 . "$support/app.sh"
-require_tools xprop xwininfo xdotool xterm dbus-daemon
+require_tools xprop xwininfo xdotool xterm wmctrl xmessage dbus-daemon
 case $group in
   tiling) managers=(i3 herbstluftwm) ;;
-  stacking) managers=(${WALLPAPER_MANAGERS:-icewm mutter jwm fluxbox}) ;;
+  stacking) managers=(${WALLPAPER_MANAGERS:-icewm mutter kwin_x11 jwm fluxbox}) ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac
 installed=()
@@ -53,7 +55,7 @@ settings() { printf '{\n  "fps": 5%s\n}\n' "${1:+,
   $1}" >"$XDG_CONFIG_HOME/veltora/defaults.json"; }
 
 window=""
-start() { app_start wallpaper "$app" && app_wait_window; }
+start() { app_count_frames && app_start wallpaper env "${app_frames_env[@]}" "$app" && app_wait_window; }
 geometry() { check_within 30 "$1: geometry" "$2" x11_geometry "$window"; }  # WHEN "X Y W H"
 at_bottom() { check_within 30 "$1: at the bottom of the stack" "$window" x11_bottom_child; }  # WHEN
 state() { check_within 30 "$1: state" "$2" x11_states "$window"; }  # WHEN STATES
@@ -94,6 +96,34 @@ tiling() {
   fi
 }
 
+# kwin_ways XTERM: below the focused XTERM, which a click on the wallpaper leaves active; where
+# KWin composites (the server's visibility then says nothing), a maximised window over it stops
+# its frames, which come again once the window goes.
+kwin_ways() {
+  check_within 30 "below the xterm" "$window $1" eval 'xprop -root _NET_CLIENT_LIST_STACKING | grep -o "0x[0-9a-f]*" | tr "\n" " " | sed "s/ $//"'
+  check_within 30 "the xterm is active" "$1" active
+  xdotool mousemove 900 600 click 1
+  check_holds 3 "a click on the wallpaper leaves the xterm active" "$1" active
+  [ -n "$(x11_selection_owner _NET_WM_CM_S0)" ] || { echo "note: KWin does not composite here: the covered case is left out"; return; }
+  app_wait_frames_after 0 60 || fail "the wallpaper drew no frames"
+  # xmessage has no size increments, so that maximised it covers the screen whole.
+  xmessage -title cover -geometry 300x200+300+300 cover >/dev/null 2>&1 &
+  local cover_pid=$! cover=""
+  started $cover_pid
+  cover_shown() { cover=$(xdotool search --name '^cover$' 2>/dev/null | tail -n1); [ -n "$cover" ] && x11_viewable "$cover"; }
+  wait_for 30 cover_shown || { fail "the covering window never came"; return; }
+  wmctrl -i -r "$cover" -b add,maximized_vert,maximized_horz
+  maximised() { x11_states "$cover" | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+  check "the covering window is maximised" yes "$(holds wait_for 30 maximised)"
+  wait_steady 10 2 app_frames || fail "the wallpaper kept drawing under a maximised window"
+  check_holds 6 "no frames under a maximised window" "$(app_frames)" app_frames
+  local before
+  before=$(app_frames)
+  end_quietly $cover_pid 10
+  app_wait_frames_after "$before" 10 && echo "ok: it draws again once the window is gone" ||
+    fail "no frames once the maximised window is gone"
+}
+
 stacking() {
   local manager=$1
   case $manager in
@@ -112,14 +142,24 @@ stacking() {
       check_holds 3 "a click on the wallpaper leaves the active window" "$xterm_id" active
       check_holds 1 "a click on the wallpaper leaves the focus" "$before" focus
       ;;
-    mutter)
+    mutter | kwin_x11)
       settings
-      x11_start_xterm focused
+      x11_start_xterm focused 40x8+200+200
+      local focused=$xterm_id watcher seen
+      # Every state list from before the map: a manager may set one for a moment only.
+      seen=$work/states-$manager
+      "$probe" --watch-states 600 >"$seen" &
+      watcher=$!
+      started $watcher
+      wait_for 30 grep -q '^watching' "$seen" || fail "the state watcher did not start"
       start || return
-      # mutter may ask for attention a moment after the map, and the wallpaper takes it off.
       state "first map" "$BASE _NET_WM_STATE_STICKY"
+      [ "$manager" == kwin_x11 ] && kwin_ways "$focused"
       app_lock_unlock
       state "after lock and unlock" "$BASE _NET_WM_STATE_STICKY"
+      check "no window asked for attention" "" "$(grep DEMANDS_ATTENTION "$seen")"
+      check "on all workspaces from the first map on" "" "$(grep "^$window ." "$seen" | grep -v _NET_WM_STATE_STICKY)"
+      end_quietly $watcher 5
       ;;
     jwm | fluxbox)
       settings '"showOnAllSpaces": false'

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The desktop window follows a chosen monitor that is not the primary one when it changes mode or
-# moves without being unplugged, under openbox (a manager that keeps a desktop-type window) and
-# i3 (where it is a window no manager manages), on Xorg's dummy driver: each change is followed
+# moves without being unplugged, under openbox and KWin (managers that keep a desktop-type window)
+# and i3 (where it is a window no manager manages), on Xorg's dummy driver: each change is followed
 # within 3 s, and after a storm of 50 mode changes the window is on the last one within 3 s of it.
-# Exits 77 (skipped) without the dummy driver or the tools; a manager that is not installed is left
-# out with a message. Usage: wallpaper_monitor_changes.sh APP
+# The changes begin once it has drawn its first frames (counted by Mesa's HUD). Exits 77 (skipped)
+# without the dummy driver or the tools; a manager that is not installed is left out with a
+# message. Usage: wallpaper_monitor_changes.sh APP
 set -u
 app=$1
 support=$(dirname "$0")/../../support
@@ -37,8 +38,12 @@ session() {
   mark=$(stack_mark)
   chosen 1280x1024 1920 0
   x11_start_wm "$manager" || { fail "$manager did not start"; return; }
-  app_start "wallpaper-$manager" "$app" && app_wait_window || return
+  app_count_frames
+  app_start "wallpaper-$manager" env "${app_frames_env[@]}" "$app" && app_wait_window || return
   check_within 30 "start-up" "1920 0 1280 1024" x11_geometry "$window"
+  # A first start compiles the scene's shaders on the CPU in its first frame, seconds on a busy
+  # machine, and nothing is followed meanwhile: the changes come once it draws.
+  app_wait_frames_after 0 120 || fail "$manager: the wallpaper drew no frames"
   # Each change twice over: a change missed every other time shows in the second round.
   for round in 1 2; do
     follows "round $round: a mode change" 1920x1080 1920 0
@@ -56,6 +61,7 @@ session() {
 }
 
 session openbox
+session kwin_x11
 session i3
 echo "--- standard error of the last run"; cat "$app_err"
 finish "wallpaper follows a chosen monitor's changes"

@@ -9,6 +9,9 @@
 // With --watch-corner SECONDS it reads the screen's top-left 64x64 pixels as often as it can and
 // prints each change of what they show: "before" (what they showed at the start), "black" (every
 // pixel black) or "other"; it ends once they have shown "other" for two seconds, or after SECONDS.
+// With --watch-states SECONDS it follows the _NET_WM_STATE of every top-level client window from
+// before it is mapped, printing "watching" once it does, then "0xID STATE..." (atom names) at each
+// change, for SECONDS: what a manager sets for a moment shows there.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,12 +51,18 @@ bool viewable(xcb_window_t window) {
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-int pointerAt(int x, int y) {
+// A connection of its own to $DISPLAY; null, said, without one.
+xcb_connection_t* connectToDisplay() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "no X display\n");
-        return 1;
-    }
+    if (!xcb_connection_has_error(c)) return c;
+    std::fprintf(stderr, "no X display\n");
+    xcb_disconnect(c);
+    return nullptr;
+}
+
+int pointerAt(int x, int y) {
+    xcb_connection_t* c = connectToDisplay();
+    if (c == nullptr) return 1;
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     xcb_window_t window = root;
@@ -68,11 +79,8 @@ int pointerAt(int x, int y) {
 }
 
 int watchCorner(double seconds) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "no X display\n");
-        return 1;
-    }
+    xcb_connection_t* c = connectToDisplay();
+    if (c == nullptr) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     std::vector<std::uint8_t> before;
     std::string shown;
@@ -99,11 +107,70 @@ int watchCorner(double seconds) {
     return 0;
 }
 
+std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
+    const auto reply = x11::own(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    return reply ? std::string(xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())))
+                 : std::string("?");
+}
+
+int watchStates(double seconds) {
+    xcb_connection_t* c = connectToDisplay();
+    if (c == nullptr) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t state = x11::internAtom(c, "_NET_WM_STATE");
+    std::map<xcb_window_t, std::string> shown;
+    const auto read = [&](xcb_window_t w) {
+        std::string line;
+        for (xcb_atom_t a : x11::atomsOf(c, w, state)) line += " " + atomName(c, a);
+        auto [at, added] = shown.try_emplace(w, line);
+        if (!added && at->second == line) return;
+        at->second = line;
+        std::printf("0x%x%s\n", w, line.c_str());
+        std::fflush(stdout);
+    };
+    const auto follow = [&](xcb_window_t w) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+        read(w);
+    };
+    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootMask);
+    if (const auto tree = x11::own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr))) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) follow(children[i]);
+    }
+    std::printf("watching\n");
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        xcb_flush(c);
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (event == nullptr) {
+            if (xcb_connection_has_error(c)) break;
+            pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&fd, 1, 100);
+            continue;
+        }
+        const auto* e = event;
+        if ((e->response_type & 0x7f) == XCB_CREATE_NOTIFY) {
+            follow(reinterpret_cast<const xcb_create_notify_event_t*>(e)->window);
+        } else if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->atom == state) read(p->window);
+        }
+        std::free(event);
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--pointer-at") return pointerAt(std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc == 3 && std::string(argv[1]) == "--watch-corner") return watchCorner(std::atof(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--watch-states") return watchStates(std::atof(argv[2]));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     appkit::live::LiveBackend::install();
