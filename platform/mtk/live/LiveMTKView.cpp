@@ -25,6 +25,9 @@
 #include "platform/mtk/live/OverlayLayer.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtk/live/X11Visibility.h"
+#if MTK_LIVE_X11_SCALED
+#include "platform/mtk/live/X11ScaledPresenter.h"
+#endif
 #include "platform/mtl/Device.h"
 #include "platform/system/process/UserLine.h"
 
@@ -112,6 +115,14 @@ struct detail::LiveViewImpl {
     std::uint64_t frames = 0;
     QSize framedPixels;
     bool toldFitted = false;
+#if MTK_LIVE_X11_SCALED
+    // For a window beyond the renderer's limits: the frames scaled by the X server, the window
+    // never bound as a GL surface (X11ScaledPresenter.h); none where the server cannot.
+    std::unique_ptr<X11ScaledPresenter> serverScaling;
+    WId serverScalingWindow = 0;
+    bool serverScalingRefused = false;
+    const OverlayImage noOverlay;
+#endif
 
     std::optional<TextOverlay> overlay;
     std::function<void()> appearHandler;
@@ -129,6 +140,9 @@ struct detail::LiveViewImpl {
     }
 
     ~LiveViewImpl() {
+#if MTK_LIVE_X11_SCALED
+        serverScaling.reset();  // its pictures are of the window
+#endif
         if (container) {
             delete container.data();  // takes the window with it
         } else if (window) {
@@ -139,6 +153,7 @@ struct detail::LiveViewImpl {
     bool current() {
         if (background) return background->makeCurrent();
         if (!window) return false;
+        if (scaledByServer()) return context.makeCurrent(&releaseSurface);
         // Some drivers (Mesa's software one) size a window's buffers at its first binding and take
         // a new size only at a swap: bound before the window has its size, its first frame would
         // need a swap of a cleared buffer in the old size, a black square on screen.
@@ -163,6 +178,34 @@ struct detail::LiveViewImpl {
     bool exposed() const {
         if (background) return background->isMapped() && !background->covered();
         return window && window->isExposed() && !(visibility && visibility->covered());
+    }
+
+    // Whether the window is beyond the renderer's limits and the X server scales its frames.
+    bool scaledByServer() {
+#if MTK_LIVE_X11_SCALED
+        if (background || !window || serverScalingRefused || !device) return false;
+        const QSize pixels = pixelSize();
+        const DrawableSize whole{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())};
+        if (view.drawableSizeFitting(whole) == whole) {
+            serverScaling.reset();  // a window within the limits again: its pixmaps go
+            return false;
+        }
+        if (serverScaling && serverScalingWindow != window->winId()) serverScaling.reset();
+        if (!serverScaling) {
+            serverScalingWindow = window->winId();
+            std::string why;
+            serverScaling = X11ScaledPresenter::create(window->winId(), &why);
+            if (!serverScaling) {
+                serverScalingRefused = true;
+                sys::sayLine("the window is beyond the OpenGL renderer's limits, and the X server cannot scale the frames "
+                             "(" + why + "): they are scaled by OpenGL");
+                return false;
+            }
+        }
+        return true;
+#else
+        return false;
+#endif
     }
 
     double pixelRatio() const { return background ? background->scale() : window->devicePixelRatio(); }
@@ -274,9 +317,10 @@ struct detail::LiveViewImpl {
         }
         const double ratio = pixelRatio();
         const QSize pixels = pixelSize();
+        const bool serverScaled = scaledByServer();
         // A background surface takes its new size with the next buffer; a cleared one there would
         // show as a black frame.
-        if (!background && pixels != framedPixels) {
+        if (!background && !serverScaled && pixels != framedPixels) {
             // The driver takes the window's new size only at a swap: one swap of a cleared buffer
             // first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
@@ -291,13 +335,17 @@ struct detail::LiveViewImpl {
             sys::sayLine("the window's " + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) +
                          " pixels are beyond what the OpenGL renderer draws into: the wallpaper is drawn at " +
                          std::to_string(static_cast<long>(drawn.width)) + "x" +
-                         std::to_string(static_cast<long>(drawn.height)) + " and scaled onto it");
+                         std::to_string(static_cast<long>(drawn.height)) + " and scaled onto it" +
+                         (serverScaled ? " by the X server" : ""));
         }
         view.setDrawableSize(drawn);
         presented->reset();
         view.draw();
         if (*presented) shown = *presented;
         presented->reset();
+#if MTK_LIVE_X11_SCALED
+        if (serverScaled) return presentScaledByServer(pixels, ratio, read, readW, readH, error);
+#endif
         if (background && !shown) {
             // Until the scene's first frame the compositor's own background stays, not black.
             if (error) *error = "the scene has presented no frame yet";
@@ -314,6 +362,21 @@ struct detail::LiveViewImpl {
         if (read && !readWindow(*read, *readW, *readH, error)) return false;
         return true;
     }
+
+#if MTK_LIVE_X11_SCALED
+    bool presentScaledByServer(QSize pixels, double ratio, std::vector<std::uint8_t>* read, std::size_t* readW,
+                               std::size_t* readH, std::string* error) {
+        const OverlayImage& text = overlay ? overlayLayer.image(*overlay, pixels, ratio) : noOverlay;
+        std::string problem;
+        if (!serverScaling->present(shown.get(), pixels.width(), pixels.height(), text, problem)) {
+            sys::sayOnce("server scaling", "the frame cannot be shown scaled by the X server: " + problem);
+            if (error) *error = problem;
+            return false;
+        }
+        ++frames;
+        return !read || readWindow(*read, *readW, *readH, error);
+    }
+#endif
 
     // What the window shows, as the X server has it.
     bool readWindow(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height, std::string* error) {
