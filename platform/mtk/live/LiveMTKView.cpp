@@ -318,6 +318,13 @@ struct detail::LiveViewImpl {
         const double ratio = pixelRatio();
         const QSize pixels = pixelSize();
         const bool serverScaled = scaledByServer();
+#if MTK_LIVE_X11_SCALED
+        if (serverScaled && !serverScaling->caughtUp()) {
+            // The next tick draws, once the server is done.
+            if (error) *error = "the X server has not shown the last frame yet";
+            return false;
+        }
+#endif
         // A background surface takes its new size with the next buffer; a cleared one there would
         // show as a black frame.
         if (!background && !serverScaled && pixels != framedPixels) {

@@ -2,10 +2,12 @@
 
 #include <QRect>
 #include <xcb/render.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -211,6 +213,18 @@ std::unique_ptr<X11ScaledPresenter> X11ScaledPresenter::create(std::uintptr_t wi
 
 X11ScaledPresenter::X11ScaledPresenter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 X11ScaledPresenter::~X11ScaledPresenter() = default;
+
+bool X11ScaledPresenter::caughtUp() {
+    State& s = *state_;
+    if (!s.pending) return true;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(s.c, s.pending->sequence, &reply, &error) == 0) return false;
+    std::free(reply);
+    std::free(error);
+    s.pending.reset();
+    return true;
+}
 
 bool X11ScaledPresenter::present(const mtl::Texture* frame, int width, int height, const OverlayImage& overlay,
                                  std::string& problem) {

@@ -5,8 +5,8 @@
 //   surface: the frame is read back in strips into a small reused buffer and put into a pixmap of
 //   the frame's size on the server, which RENDER composites onto the window through a scaling
 //   transform (bilinear, edges padded). The overlay goes over it 1:1 from a 32-bit pixmap.
-// - A frame waits for the server to have finished the previous one (one round trip it asked for
-//   then), so frames never queue up behind a slow server.
+// - No frame is drawn before the server has finished the previous one (the answer to a request
+//   sent after it), so frames never queue up behind a slow server, and nothing waits for it.
 // - Only where the server can take the frame's bytes as they are: RENDER, a TrueColor window
 //   with 8-bit red, green and blue in a 32-bit little-endian pixel; elsewhere none is made.
 #pragma once
@@ -29,6 +29,8 @@ public:
     X11ScaledPresenter(const X11ScaledPresenter&) = delete;
     X11ScaledPresenter& operator=(const X11ScaledPresenter&) = delete;
 
+    // Whether the server has shown the previous frame, without waiting for it.
+    bool caughtUp();
     // The frame (BGRA8, 2D, single-sample; black over the window when null) over the whole window
     // of `width` x `height` pixels, then `overlay` over it; false with the reason.
     bool present(const mtl::Texture* frame, int width, int height, const OverlayImage& overlay, std::string& problem);
