@@ -1099,8 +1099,11 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
 }
 
 // Pipelines differ in blending and formats, which GL keeps outside the program: every pipeline of
-// one shader pair shares one linked program, and a program goes with its last pipeline.
+// one shader pair shares one linked program, kept on the device once its pipelines are gone (a
+// renderer made again compiles nothing), and drawing with it as before.
 TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
+    // A text of its own, whose programs the shared device has not built for other tests.
+    library_ = device_->newLibraryWithSource(std::string(SOLID_SHADERS) + "\n// one program per pair\n");
     const auto programs = [&] { return device_->counters().programs; };
     const auto start = programs();
     {
@@ -1112,7 +1115,18 @@ TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
         EXPECT_EQ(programs() - start, 2u) << "another fragment function";
     }
     auto again = solidPipeline({});
-    EXPECT_EQ(programs() - start, 3u) << "made anew once its pipelines are gone";
+    auto halfAgain = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+    EXPECT_EQ(programs() - start, 2u) << "kept once its pipelines are gone";
+    ASSERT_TRUE(again);
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(again);
+    drawSolid(*enc, quadBuffer(0.5f), {1.0f, 0.0f, 0.0f, 1.0f});
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{255, 0, 0, 255}), 0);
 }
 
 // An error in an included library file is said with that file's name and its own line.
