@@ -4,7 +4,9 @@
 //   window's size in the process (1 GiB at 16384x16384 on llvmpipe); here the window is never a GL
 //   surface: the frame is read back in strips into a small reused buffer and put into a pixmap of
 //   the frame's size on the server, which RENDER composites onto the window through a scaling
-//   transform (bilinear, edges padded). The overlay goes over it 1:1 from a 32-bit pixmap.
+//   transform (bilinear, edges padded). The overlay goes over it 1:1 from a 32-bit pixmap: its
+//   box is made off the window (the frame under it, then the overlay) and put on it in one
+//   request, so the window never shows the box without the overlay.
 // - No frame is drawn before the server has finished the previous one (the answer to a request
 //   sent after it), so frames never queue up behind a slow server, and nothing waits for it.
 // - Only where the server can take the frame's bytes as they are: RENDER, a TrueColor window
