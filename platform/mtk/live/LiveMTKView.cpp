@@ -103,6 +103,14 @@ struct detail::LiveViewImpl {
     FrameTimer timer{[this] { tick(); }};
     // Out of sight this long (covered, hidden), the view lets its transient targets go as a pause does.
     static constexpr int HIDDEN_RELEASE_MS = 3000;
+    // What a frame's compiling may take of one turn of the event loop (Device::setFirstDrawBudget),
+    // so that a lock or anything else said during a first frame is followed within it.
+    static constexpr double FIRST_DRAW_BUDGET_S = 0.1;
+    // While a frame's programs are being compiled, its next turn comes this long after the last,
+    // so that what the event loop has to do meanwhile is done between them.
+    static constexpr int COMPILE_GAP_MS = 50;
+    QTimer compileTurn;
+    bool compiling = false;
     QTimer hiddenRelease;
     // A frame skipped while the compositor had not called back the previous one, drawn when it does.
     bool frameOwed = false;
@@ -133,6 +141,8 @@ struct detail::LiveViewImpl {
     std::shared_ptr<mtl::Texture> black;
 
     explicit LiveViewImpl(LiveMTKView& v) : view(v) {
+        compileTurn.setSingleShot(true);
+        QObject::connect(&compileTurn, &QTimer::timeout, [this] { tick(); });
         hiddenRelease.setSingleShot(true);
         QObject::connect(&hiddenRelease, &QTimer::timeout, [this] {
             if (!exposed() && !view.isPaused()) view.releaseTransientTargets();
@@ -253,6 +263,11 @@ struct detail::LiveViewImpl {
         view.renderNow();
         // A frame owed to the compositor stops the ticks until its callback comes.
         if (view.isPaused() || !exposed() || waitingForCompositor()) return;
+        // The compile turn ticks next.
+        if (compiling) {
+            timer.stop();
+            return;
+        }
         timer.next(periodNs());
     }
 
@@ -346,10 +361,18 @@ struct detail::LiveViewImpl {
                          (serverScaled ? " by the X server" : ""));
         }
         view.setDrawableSize(drawn);
-        presented->reset();
-        view.draw();
-        if (*presented) shown = *presented;
-        presented->reset();
+        bool heldBack = drawOnce();
+        // A read is of the whole frame.
+        while (read && heldBack) heldBack = drawOnce();
+        compiling = heldBack;
+        if (heldBack) {
+            // The rest of its programs are compiled on the next turns; what was shown stays meanwhile.
+            compileTurn.start(COMPILE_GAP_MS);
+            if (shown) {
+                if (error) *error = "the frame's programs are being compiled";
+                return false;
+            }
+        }
 #if MTK_LIVE_X11_SCALED
         if (serverScaled) return presentScaledByServer(pixels, ratio, read, readW, readH, error);
 #endif
@@ -384,6 +407,18 @@ struct detail::LiveViewImpl {
         return !read || readWindow(*read, *readW, *readH, error);
     }
 #endif
+
+    // One frame drawn; true when the device held back draws of programs it had not compiled yet
+    // (FIRST_DRAW_BUDGET_S), and the frame is not taken for the one to show.
+    bool drawOnce() {
+        const std::uint64_t before = device ? device->counters().heldBackDraws : 0;
+        presented->reset();
+        view.draw();
+        const bool heldBack = device && device->counters().heldBackDraws != before;
+        if (*presented && !heldBack) shown = *presented;
+        presented->reset();
+        return heldBack;
+    }
 
     // What the window shows, as the X server has it.
     bool readWindow(std::vector<std::uint8_t>& rgba, std::size_t& width, std::size_t& height, std::string* error) {
@@ -470,6 +505,7 @@ bool LiveMTKView::adoptDevice(std::string* error) {
         mtl::setError(error, "Cannot make the GPU device on the view's context: " + problem);
         return false;
     }
+    impl.device->setFirstDrawBudget(detail::LiveViewImpl::FIRST_DRAW_BUDGET_S);
     setDevice(impl.device);
     defaultDeviceOwner = this;
     std::weak_ptr<mtl::Device> weak = impl.device;

@@ -17,6 +17,10 @@
 //   Wayland background while the compositor has not called back the last frame (the skipped frame
 //   and the ticks follow the callback). It draws at once when it shows again.
 // - Nothing is shown on a background before the delegate's first presented frame.
+// - A frame whose programs are new to the device is compiled over several turns of the event loop
+//   (Device::setFirstDrawBudget): while the device holds draws back it is drawn again 50 ms
+//   later, what the event loop has to do done in between, the last whole frame (or black) shown
+//   meanwhile; so a first frame with a cold shader cache never holds the GUI thread for seconds.
 #pragma once
 
 #include <cstddef>

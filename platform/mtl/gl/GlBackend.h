@@ -230,6 +230,7 @@ struct GlProgram {
     GlCore& core;
     GLuint name = 0;
     bool drawsNothing = false;
+    bool drawn = false;  // by a replayed draw
     std::array<bool, MAX_SLOTS> fixedSamplerSlots{};
 };
 
@@ -240,6 +241,7 @@ public:
     void build();
 
     GLuint program() const { return program_->name; }
+    GlProgram& programObject() const { return *program_; }
     // Its GLSL did not compile or link: the pipeline exists, as a precompiled one would, and its
     // draws are skipped.
     bool drawsNothing() const { return program_->drawsNothing; }

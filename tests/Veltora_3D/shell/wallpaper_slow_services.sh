@@ -4,8 +4,7 @@
 # its start (the window shows within 5 s more than without them) nor a lock (the screen saver's, then
 # logind's once it answers, each followed within 1 s); then 1000 changes a second of UPower for
 # 10 s hold no lock either, and standard output stays under 100 lines.
-# Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xdotool, xprop, ImageMagick or
-# python3-dbus.
+# Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xdotool, xprop or python3-dbus.
 set -u
 app=$1
 here=$(dirname "$0")
@@ -13,7 +12,7 @@ support=$here/../../support
 . "$support/x11.sh"
 . "$support/bus.sh"
 . "$support/app.sh"
-require_tools dbus-daemon xwininfo xdotool xprop import convert
+require_tools dbus-daemon xwininfo xdotool xprop
 /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || skip "python3-dbus is not installed"
 x11_start_xvfb 320x240 unshared
 bus_start_session
@@ -21,11 +20,11 @@ bus_start system-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_ID=c1
 # The bounds have room for a loaded machine, where a quiet one follows a lock in 100-300 ms; what
 # waits on a service takes seconds (the lock) or the services' 30 s. The sanitized build passes a
-# longer lock bound (LOCK_BOUND_MS). The locks are said once the scene's first frame is on screen:
-# the GUI thread follows a lock only once the frame it draws is done, and with the shader cache
-# cold, as in this test's private cache folder (a first start), the software renderer compiles
-# its shader variants at the first frame's draws: 0.8 s on a quiet machine, 2 s beside a busy loop
-# on each core, whichever lock it meets. That is a first start's cost, not the services'.
+# longer lock bound (LOCK_BOUND_MS). A lock may come during the scene's first frame: with the
+# shader cache cold, as in this test's private cache folder, the software renderer compiles its
+# programs at that frame's first draws (0.8 s on a quiet machine, 2 s beside a busy loop on each
+# core), which the view spreads over several turns of the event loop, and the lock is followed
+# between them.
 readonly SLOW=30 LOCK_BOUND_MS=${LOCK_BOUND_MS:-1000} START_MORE_MS=5000
 
 # ms_since START: whole milliseconds from START (an $EPOCHREALTIME) until now.
@@ -59,8 +58,6 @@ unlock() {
 logind_lock() { services_say lock "$1"; }
 services_say() { echo "$*" >&"$services_fd"; }
 services_said() { grep -c "$1" "$work/services.out"; }
-# The scene is on the window: a screenshot shows more than one colour (black before the first frame).
-scene_shown() { x11_screenshot "$work/shot.png" && [ "$(convert "$work/shot.png" -format %k info:)" -gt 1 ]; }
 on_battery() { grep -q '^updateFps 30 true false$' "$app_out" && echo yes || echo no; }
 
 # Without the services, the start the slow ones are measured against.
@@ -84,7 +81,6 @@ check "services that do not answer add under $START_MORE_MS ms to the start" yes
   "$([ $((slow - base)) -lt $START_MORE_MS ] && echo yes || echo "no, $((slow - base)) ms")"
 # Locked, once it has started, while the services are silent: it draws nothing meanwhile.
 app_wait_started 60 || fail "the start did not end"
-wait_for 60 scene_shown || fail "the scene was not drawn"
 lock "the screen saver, the services not answering" screen_saver_say
 
 # Once they answer, every question asked of them is: logind's session is followed, and the

@@ -1129,6 +1129,46 @@ TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
     EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{255, 0, 0, 255}), 0);
 }
 
+// With a first-draw budget, a command buffer draws one program new to the device and holds back
+// the draws of further new ones (a budget of 0 is spent at once); drawn again, it draws them.
+TEST_F(GlSolid, FirstDrawBudgetHoldsBackTheDrawsOfFurtherNewPrograms) {
+    library_ = device_->newLibraryWithSource(std::string(SOLID_SHADERS) + "\n// first draws\n");
+    auto solid = solidPipeline({});
+    auto half = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+    ASSERT_TRUE(solid && half);
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    const auto quad = quadBuffer(0.5f);
+    // Red, then green over it: 0.0, 1.0, 0.0, 1.0 as IEEE half floats.
+    const std::uint16_t green[4] = {0x0000, 0x3C00, 0x0000, 0x3C00};
+    const auto frame = [&] {
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+        enc->setRenderPipelineState(solid);
+        drawSolid(*enc, quad, {1.0f, 0.0f, 0.0f, 1.0f});
+        enc->setRenderPipelineState(half);
+        enc->setFragmentBytes(green, sizeof green, 2);
+        enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+        return mtltest::readPixels(*target);
+    };
+    const auto heldBack = [&] { return device_->counters().heldBackDraws; };
+    const auto start = heldBack();
+    device_->setFirstDrawBudget(0.0);
+    {
+        SCOPED_TRACE("the second new program held back");
+        EXPECT_PIXEL_NEAR(frame(), 4, 1, 1, (Rgba{255, 0, 0, 255}), 0);
+    }
+    EXPECT_EQ(heldBack() - start, 1u);
+    {
+        SCOPED_TRACE("drawn the next time");
+        EXPECT_PIXEL_NEAR(frame(), 4, 1, 1, (Rgba{0, 255, 0, 255}), 0);
+    }
+    EXPECT_EQ(heldBack() - start, 1u);
+    device_->setFirstDrawBudget(-1.0);
+}
+
 // An error in an included library file is said with that file's name and its own line.
 TEST_F(GlSolid, AnErrorInAnIncludedFileNamesThatFileAndItsLine) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mtl-include-" + std::to_string(::getpid()));
