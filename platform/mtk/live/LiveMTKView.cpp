@@ -263,9 +263,10 @@ struct detail::LiveViewImpl {
         view.renderNow();
         // A frame owed to the compositor stops the ticks until its callback comes.
         if (view.isPaused() || !exposed() || waitingForCompositor()) return;
-        // The compile turn ticks next.
+        // The compile turn ticks next, whatever ended this frame early.
         if (compiling) {
             timer.stop();
+            if (!compileTurn.isActive()) compileTurn.start(COMPILE_GAP_MS);
             return;
         }
         timer.next(periodNs());
@@ -366,12 +367,11 @@ struct detail::LiveViewImpl {
         while (read && heldBack) heldBack = drawOnce();
         compiling = heldBack;
         if (heldBack) {
-            // The rest of its programs are compiled on the next turns; what was shown stays meanwhile.
+            // The rest of its programs are compiled on the next turns; what the window shows stays
+            // meanwhile (nothing of ours before the first whole frame).
             compileTurn.start(COMPILE_GAP_MS);
-            if (shown) {
-                if (error) *error = "the frame's programs are being compiled";
-                return false;
-            }
+            if (error) *error = "the frame's programs are being compiled";
+            return false;
         }
 #if MTK_LIVE_X11_SCALED
         if (serverScaled) return presentScaledByServer(pixels, ratio, read, readW, readH, error);

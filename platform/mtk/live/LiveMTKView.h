@@ -19,8 +19,9 @@
 // - Nothing is shown on a background before the delegate's first presented frame.
 // - A frame whose programs are new to the device is compiled over several turns of the event loop
 //   (Device::setFirstDrawBudget): while the device holds draws back it is drawn again 50 ms
-//   later, what the event loop has to do done in between, the last whole frame (or black) shown
-//   meanwhile; so a first frame with a cold shader cache never holds the GUI thread for seconds.
+//   later, what the event loop has to do done in between, and the window keeps what it shows
+//   (nothing of the view's before the first whole frame); so a first frame with a cold shader
+//   cache never holds the GUI thread for seconds.
 #pragma once
 
 #include <cstddef>
