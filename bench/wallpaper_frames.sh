@@ -17,7 +17,9 @@
 # the ARGS after "--" (a screensaver hack drawing on the root window: PATH -root); its warm-up
 # counts from its first frame, as it says no frame rate.
 # Frames are counted at the buffer swaps by Mesa's HUD (dumped to a file, not drawn), so this needs
-# a Mesa OpenGL driver; the display, the configuration, runtime and temporary folders are private,
+# a Mesa OpenGL driver (a screen beyond the renderer's limits, whose frames the X server scales,
+# swaps none: there only the memory and the CPU load are figures); the display, the configuration,
+# runtime and temporary folders are private,
 # so it runs beside a user's wallpaper and beside other runs of it.
 # It runs on the tests' toolkit (tests/support): the private session, the server, the buses, the
 # stack of what it started and the waits on the clock are theirs.

@@ -17,8 +17,9 @@ build_packages=(
   # PNG files of the image generators and the headless frame job
   libpng-dev
   # the shell's live window layer: Qt 6 Widgets, and xcb for the desktop-level window's properties
-  # (RandR for the monitors' places in device pixels)
-  qt6-base-dev libxcb1-dev libx11-xcb-dev libxcb-randr0-dev
+  # (RandR for the monitors' places in device pixels; RENDER for a screen beyond the renderer's
+  # limits, scaled by the X server)
+  qt6-base-dev libxcb1-dev libx11-xcb-dev libxcb-randr0-dev libxcb-render0-dev
   # the wallpaper on a Wayland compositor's background layer: libwayland and wayland-scanner, the
   # protocol files (the layer-shell one ships with the Rust protocol crate)
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev

@@ -34,15 +34,25 @@ const std::filesystem::path& benchBundle() {
     return root;
 }
 
-void steadyFrames(benchmark::State& state, const std::shared_ptr<mtl::Device>& device) {
+// The stand-in bundle and `device` for the renderers made from now on.
+void useBundleOn(const std::shared_ptr<mtl::Device>& device) {
     app::BundleResources::setRoot(benchBundle());
     mtl::setDefaultLibraryDirectory((benchBundle() / "shaders").string());
     mtl::setSystemDefaultDeviceFactory([device] { return device; });
+}
+
+// A view with the attachments the application gives the shown scene's.
+void setUpAsShown(mtk::HeadlessMTKView& view) {
+    view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
+    view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
+    view.setSampleCount(4);
+}
+
+void steadyFrames(benchmark::State& state, const std::shared_ptr<mtl::Device>& device) {
+    useBundleOn(device);
     {
         mtk::HeadlessMTKView view(mtk::DrawableSize{1280, 720});
-        view.setDepthStencilPixelFormat(mtl::PixelFormat::Depth32Float);
-        view.setDepthStencilStorageMode(mtl::StorageMode::Memoryless);
-        view.setSampleCount(4);
+        setUpAsShown(view);
         auto scene = std::make_shared<veltora::VeltoraScene>();
         auto renderer = app::SceneRenderer::make<app::VeltoraRenderer>(view, scene, "veltora");
         for (int i = 0; i < 5; ++i) view.draw();  // warm the caches
@@ -61,15 +71,43 @@ void steadyFrames(benchmark::State& state, const std::shared_ptr<mtl::Device>& d
 void BM_ShownSceneFrame_Null(benchmark::State& state) { steadyFrames(state, mtl::createNullDevice()); }
 BENCHMARK(BM_ShownSceneFrame_Null)->Unit(benchmark::kMicrosecond);
 
-void BM_ShownSceneFrame_HeadlessGl(benchmark::State& state) {
+// The process's headless GL device; null, the benchmark skipped, without one.
+std::shared_ptr<mtl::Device> headlessGl(benchmark::State& state) {
     static std::string why;
     static std::shared_ptr<mtl::Device> device = mtl::createHeadlessDevice(&why);
-    if (!device) {
-        state.SkipWithError(("no headless OpenGL 4.5 context: " + why).c_str());
-        return;
-    }
-    steadyFrames(state, device);
+    if (!device) state.SkipWithError(("no headless OpenGL 4.5 context: " + why).c_str());
+    return device;
+}
+
+void BM_ShownSceneFrame_HeadlessGl(benchmark::State& state) {
+    if (auto device = headlessGl(state)) steadyFrames(state, device);
 }
 BENCHMARK(BM_ShownSceneFrame_HeadlessGl)->Unit(benchmark::kMillisecond);
+
+// A view that comes on screen again: a new renderer on the same device and its first frame, as
+// each appearance of the live view makes one. The programs built per appearance show whether the
+// device compiled its shaders again.
+void BM_ReappearanceFirstFrame_HeadlessGl(benchmark::State& state) {
+    const std::shared_ptr<mtl::Device> device = headlessGl(state);
+    if (!device) return;
+    useBundleOn(device);
+    {
+        mtk::HeadlessMTKView view(mtk::DrawableSize{320, 240});
+        setUpAsShown(view);
+        auto scene = std::make_shared<veltora::VeltoraScene>();
+        const auto appear = [&] {
+            auto renderer = app::SceneRenderer::make<app::VeltoraRenderer>(view, scene, "veltora");
+            view.draw();
+            device->waitUntilIdle();
+        };
+        appear();  // the first appearance
+        const std::uint64_t programs = device->counters().programs;
+        for (auto _ : state) appear();
+        state.counters["programs/appearance"] = benchmark::Counter(
+            static_cast<double>(device->counters().programs - programs), benchmark::Counter::kAvgIterations);
+    }
+    mtl::setSystemDefaultDeviceFactory({});
+}
+BENCHMARK(BM_ReappearanceFirstFrame_HeadlessGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace

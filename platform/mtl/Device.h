@@ -28,6 +28,7 @@ struct DeviceCounters {
     std::uint64_t skippedCalls = 0; // state changes the backend's state shadow found redundant
     std::uint64_t textureBytes = 0; // texture storage the backend holds now (gl: made on first use)
     std::uint64_t programs = 0;     // GPU programs built (gl: one per distinct shader pair)
+    std::uint64_t heldBackDraws = 0; // draws skipped by setFirstDrawBudget
 };
 
 // What the GPU did for one draw or one render pass, counted with queries.
@@ -127,6 +128,14 @@ public:
     // Memoryless textures hold nothing between passes; a backend that keeps storage for them (gl:
     // renderbuffers) lets it go here, and the next pass that uses one makes it again.
     virtual void releaseMemorylessStorage() {}
+    // Spreads the compiling a frame's new programs cost over several command buffers: once
+    // `seconds` have passed in replaying one, the draws of programs never drawn before are skipped
+    // (counted in heldBackDraws), the first of them in each command buffer always drawn. A software
+    // rasteriser compiles a program's code at its first draws (a second or two for the shown
+    // scene's first frame with a cold shader cache); a caller whose loop must stay responsive
+    // draws such a frame again, a turn later, until nothing is held back. Negative (the default):
+    // nothing is.
+    virtual void setFirstDrawBudget(double seconds) { (void)seconds; }
 
     // For CommandBuffer: replays a committed buffer.
     virtual void execute(const CommandBuffer& commandBuffer) = 0;

@@ -22,15 +22,15 @@ x11_wait_display() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
 
-# x11_start_xvfb WIDTHxHEIGHT [unshared]: a private Xvfb; sets display and server_pid. Ends the
-# test as failed when it does not start.
+# x11_start_xvfb WIDTHxHEIGHT [unshared|shared] [ARG...]: a private Xvfb, given the ARGs too; sets
+# display and server_pid. Ends the test as failed when it does not start.
 x11_start_xvfb() {
   command -v Xvfb >/dev/null || skip "Xvfb is not installed"
   local attempt number=() file
   for attempt in 1 2 3 4 5; do
     [ "${2:-}" == unshared ] && number=(":$((1000 + RANDOM % 30000))")
     file=$(mktemp "$work/display.XXXXXX")
-    Xvfb "${number[@]}" -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$file" >"$file.log" 2>&1 &
+    Xvfb "${number[@]}" -displayfd 3 -screen 0 "$1x24" -nolisten tcp "${@:3}" 3>"$file" >"$file.log" 2>&1 &
     server_pid=$!
     started $server_pid
     x11_wait_display "$file" $server_pid && return 0

@@ -25,6 +25,9 @@
 #include "platform/mtk/live/OverlayLayer.h"
 #include "platform/mtk/live/WaylandBackground.h"
 #include "platform/mtk/live/X11Visibility.h"
+#if MTK_LIVE_X11_SCALED
+#include "platform/mtk/live/X11ScaledPresenter.h"
+#endif
 #include "platform/mtl/Device.h"
 #include "platform/system/process/UserLine.h"
 
@@ -103,6 +106,14 @@ struct detail::LiveViewImpl {
     FrameTimer timer{[this] { tick(); }};
     // Out of sight this long (covered, hidden), the view lets its transient targets go as a pause does.
     static constexpr int HIDDEN_RELEASE_MS = 3000;
+    // What a frame's compiling may take of one turn of the event loop (Device::setFirstDrawBudget),
+    // so that a lock or anything else said during a first frame is followed within it.
+    static constexpr double FIRST_DRAW_BUDGET_S = 0.1;
+    // While a frame's programs are being compiled, its next turn comes this long after the last,
+    // so that what the event loop has to do meanwhile is done between them.
+    static constexpr int COMPILE_GAP_MS = 50;
+    QTimer compileTurn;
+    bool compiling = false;
     QTimer hiddenRelease;
     // A frame skipped while the compositor had not called back the previous one, drawn when it does.
     bool frameOwed = false;
@@ -115,6 +126,14 @@ struct detail::LiveViewImpl {
     std::uint64_t frames = 0;
     QSize framedPixels;
     bool toldFitted = false;
+#if MTK_LIVE_X11_SCALED
+    // For a window beyond the renderer's limits: the frames scaled by the X server, the window
+    // never bound as a GL surface (X11ScaledPresenter.h); none where the server cannot.
+    std::unique_ptr<X11ScaledPresenter> serverScaling;
+    WId serverScalingWindow = 0;
+    bool serverScalingRefused = false;
+    const OverlayImage noOverlay;
+#endif
 
     std::optional<TextOverlay> overlay;
     std::function<void()> appearHandler;
@@ -125,6 +144,8 @@ struct detail::LiveViewImpl {
     std::shared_ptr<mtl::Texture> black;
 
     explicit LiveViewImpl(LiveMTKView& v) : view(v) {
+        compileTurn.setSingleShot(true);
+        QObject::connect(&compileTurn, &QTimer::timeout, [this] { tick(); });
         hiddenRelease.setSingleShot(true);
         QObject::connect(&hiddenRelease, &QTimer::timeout, [this] {
             if (!exposed() && !view.isPaused()) view.releaseTransientTargets();
@@ -132,6 +153,9 @@ struct detail::LiveViewImpl {
     }
 
     ~LiveViewImpl() {
+#if MTK_LIVE_X11_SCALED
+        serverScaling.reset();  // its pictures are of the window
+#endif
         if (container) {
             delete container.data();  // takes the window with it
         } else if (window) {
@@ -147,6 +171,7 @@ struct detail::LiveViewImpl {
     bool current() {
         if (background) return background->makeCurrent();
         if (!window) return false;
+        if (scaledByServer()) return context.makeCurrent(&releaseSurface);
         // Some drivers (Mesa's software one) size a window's buffers at its first binding and take
         // a new size only at a swap: bound before the window has its size, its first frame would
         // need a swap of a cleared buffer in the old size, a black square on screen.
@@ -171,6 +196,34 @@ struct detail::LiveViewImpl {
     bool exposed() const {
         if (background) return background->isMapped() && !background->covered();
         return window && window->isExposed() && !(visibility && visibility->covered());
+    }
+
+    // Whether the window is beyond the renderer's limits and the X server scales its frames.
+    bool scaledByServer() {
+#if MTK_LIVE_X11_SCALED
+        if (background || !window || serverScalingRefused || !device) return false;
+        const QSize pixels = pixelSize();
+        const DrawableSize whole{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())};
+        if (view.drawableSizeFitting(whole) == whole) {
+            serverScaling.reset();  // a window within the limits again: its pixmaps go
+            return false;
+        }
+        if (serverScaling && serverScalingWindow != window->winId()) serverScaling.reset();
+        if (!serverScaling) {
+            serverScalingWindow = window->winId();
+            std::string why;
+            serverScaling = X11ScaledPresenter::create(window->winId(), &why);
+            if (!serverScaling) {
+                serverScalingRefused = true;
+                sys::sayLine("the window is beyond the OpenGL renderer's limits, and the X server cannot scale the frames "
+                             "(" + why + "): they are scaled by OpenGL");
+                return false;
+            }
+        }
+        return true;
+#else
+        return false;
+#endif
     }
 
     double pixelRatio() const { return background ? background->scale() : window->devicePixelRatio(); }
@@ -218,6 +271,12 @@ struct detail::LiveViewImpl {
         view.renderNow();
         // A frame owed to the compositor stops the ticks until its callback comes.
         if (view.isPaused() || !exposed() || waitingForCompositor()) return;
+        // The compile turn ticks next, whatever ended this frame early.
+        if (compiling) {
+            timer.stop();
+            if (!compileTurn.isActive()) compileTurn.start(COMPILE_GAP_MS);
+            return;
+        }
         timer.next(periodNs());
     }
 
@@ -283,9 +342,17 @@ struct detail::LiveViewImpl {
         }
         const double ratio = pixelRatio();
         const QSize pixels = pixelSize();
+        const bool serverScaled = scaledByServer();
+#if MTK_LIVE_X11_SCALED
+        if (serverScaled && !serverScaling->caughtUp()) {
+            // The next tick draws, once the server is done.
+            if (error) *error = "the X server has not shown the last frame yet";
+            return false;
+        }
+#endif
         // A background surface takes its new size with the next buffer; a cleared one there would
         // show as a black frame.
-        if (!background && pixels != framedPixels) {
+        if (!background && !serverScaled && pixels != framedPixels) {
             // The driver takes the window's new size only at a swap: one swap of a cleared buffer
             // first, so this frame lands in buffers of the right size.
             framedPixels = pixels;
@@ -300,13 +367,24 @@ struct detail::LiveViewImpl {
             sys::sayLine("the window's " + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) +
                          " pixels are beyond what the OpenGL renderer draws into: the wallpaper is drawn at " +
                          std::to_string(static_cast<long>(drawn.width)) + "x" +
-                         std::to_string(static_cast<long>(drawn.height)) + " and scaled onto it");
+                         std::to_string(static_cast<long>(drawn.height)) + " and scaled onto it" +
+                         (serverScaled ? " by the X server" : ""));
         }
         view.setDrawableSize(drawn);
-        presented->reset();
-        view.draw();
-        if (*presented) shown = *presented;
-        presented->reset();
+        bool heldBack = drawOnce();
+        // A read is of the whole frame.
+        while (read && heldBack) heldBack = drawOnce();
+        compiling = heldBack;
+        if (heldBack) {
+            // The rest of its programs are compiled on the next turns; what the window shows stays
+            // meanwhile (nothing of ours before the first whole frame).
+            compileTurn.start(COMPILE_GAP_MS);
+            if (error) *error = "the frame's programs are being compiled";
+            return false;
+        }
+#if MTK_LIVE_X11_SCALED
+        if (serverScaled) return presentScaledByServer(pixels, ratio, read, readW, readH, error);
+#endif
         if (background && !shown) {
             // Until the scene's first frame the compositor's own background stays, not black.
             if (error) *error = "the scene has presented no frame yet";
@@ -322,6 +400,33 @@ struct detail::LiveViewImpl {
         ++frames;
         if (read && !readWindow(*read, *readW, *readH, error)) return false;
         return true;
+    }
+
+#if MTK_LIVE_X11_SCALED
+    bool presentScaledByServer(QSize pixels, double ratio, std::vector<std::uint8_t>* read, std::size_t* readW,
+                               std::size_t* readH, std::string* error) {
+        const OverlayImage& text = overlay ? overlayLayer.image(*overlay, pixels, ratio) : noOverlay;
+        std::string problem;
+        if (!serverScaling->present(shown.get(), pixels.width(), pixels.height(), text, problem)) {
+            sys::sayOnce("server scaling", "the frame cannot be shown scaled by the X server: " + problem);
+            if (error) *error = problem;
+            return false;
+        }
+        ++frames;
+        return !read || readWindow(*read, *readW, *readH, error);
+    }
+#endif
+
+    // One frame drawn; true when the device held back draws of programs it had not compiled yet
+    // (FIRST_DRAW_BUDGET_S), and the frame is not taken for the one to show.
+    bool drawOnce() {
+        const std::uint64_t before = device ? device->counters().heldBackDraws : 0;
+        presented->reset();
+        view.draw();
+        const bool heldBack = device && device->counters().heldBackDraws != before;
+        if (*presented && !heldBack) shown = *presented;
+        presented->reset();
+        return heldBack;
     }
 
     // What the window shows, as the X server has it.
@@ -444,6 +549,7 @@ bool LiveMTKView::adoptDevice(std::string* error) {
         mtl::setError(error, "Cannot make the GPU device on the view's context: " + problem);
         return false;
     }
+    impl.device->setFirstDrawBudget(detail::LiveViewImpl::FIRST_DRAW_BUDGET_S);
     setDevice(impl.device);
     defaultDeviceOwner = this;
     std::weak_ptr<mtl::Device> weak = impl.device;

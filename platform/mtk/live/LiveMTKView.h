@@ -3,7 +3,10 @@
 // QGuiApplication (a QApplication for nativeWidget()).
 // - The drawable is an offscreen texture of the window's pixel size; a frame's presented texture
 //   goes onto the window (Device::presentTexture), the overlay is composited over it by the same
-//   device (OverlayLayer.h), then the buffers swap: the view itself makes no GL call.
+//   device (OverlayLayer.h), then the buffers swap: the view itself makes no GL call. An X11 window
+//   beyond the renderer's limits is never bound as a GL surface, which would keep a back buffer of
+//   its size in the process: the smaller frame goes to the X server, which scales it onto the
+//   window (X11ScaledPresenter.h).
 // - The device lives on the window's context, kept current on the GUI thread; while the view lives
 //   it is also the system default device, so the renderer that becomes its delegate loads onto it.
 //   GL work outside a frame (a pause letting the transient targets go) makes it current first,
@@ -15,6 +18,11 @@
 //   and the ticks follow the callback). Shown again, it draws on the next turn of the event loop,
 //   through the timer: never a frame inside the handling of an event.
 // - Nothing is shown on a background before the delegate's first presented frame.
+// - A frame whose programs are new to the device is compiled over several turns of the event loop
+//   (Device::setFirstDrawBudget): while the device holds draws back it is drawn again 50 ms
+//   later, what the event loop has to do done in between, and the window keeps what it shows
+//   (nothing of the view's before the first whole frame); so a first frame with a cold shader
+//   cache never holds the GUI thread for seconds.
 #pragma once
 
 #include <cstddef>

@@ -17,9 +17,20 @@ void OverlayLayer::composite(mtl::Device& device, const TextOverlay& overlay, QS
     }
 }
 
+const OverlayImage& OverlayLayer::image(const TextOverlay& overlay, QSize pixels, double ratio) {
+    if (imageFor_ != overlay || imageAt_ != pixels) {
+        image_ = rasteriser_.rasterise(overlay, pixels, ratio);
+        imageFor_ = overlay;
+        imageAt_ = pixels;
+    }
+    return image_;
+}
+
 void OverlayLayer::release() {
     texture_.reset();
     madeFor_.reset();
+    image_ = OverlayImage{};
+    imageFor_.reset();
 }
 
 void OverlayLayer::make(mtl::Device& device, const TextOverlay& overlay, QSize pixels, double ratio) {

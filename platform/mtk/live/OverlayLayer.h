@@ -21,7 +21,10 @@ public:
     // Over the frame on the device's current default framebuffer of `pixels`, at `ratio` device
     // pixels per point. A failure is said once on standard error, and the frame goes without it.
     void composite(mtl::Device& device, const TextOverlay& overlay, QSize pixels, double ratio);
-    // Lets the texture go, while the device's context is current.
+    // The overlay as a CPU image, for a presentation that the X server composites; rasterised once
+    // per change, kept meanwhile.
+    const OverlayImage& image(const TextOverlay& overlay, QSize pixels, double ratio);
+    // Lets the texture and the image go, the texture while the device's context is current.
     void release();
 
 private:
@@ -32,6 +35,9 @@ private:
     QPoint at_;
     std::optional<TextOverlay> madeFor_;
     QSize madeAt_;
+    OverlayImage image_;
+    std::optional<TextOverlay> imageFor_;
+    QSize imageAt_;
 };
 
 }  // namespace mtk::live

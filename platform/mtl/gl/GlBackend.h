@@ -127,8 +127,9 @@ public:
     std::set<std::string> reportedShaders;
     // The live memoryless textures, whose storage a pause lets go.
     std::vector<class GlTexture*> memoryless;
-    // One program per distinct shader pair, by the GLSL its stages compile.
-    std::map<std::string, std::weak_ptr<struct GlProgram>> programs;
+    // One program per distinct shader pair, by the GLSL its stages compile, kept for the device's
+    // life: a renderer made again (each appearance of a view makes one) compiles nothing.
+    std::map<std::string, std::shared_ptr<struct GlProgram>> programs;
 
 private:
     std::uintptr_t surface_ = 0;
@@ -219,16 +220,17 @@ public:
 };
 
 // A linked program, shared by every pipeline state of the same shader pair (pipelines differ in
-// blending and formats, which GL keeps outside the program).
+// blending and formats, which GL keeps outside the program). The core owns it.
 struct GlProgram {
-    explicit GlProgram(std::shared_ptr<GlCore> core) : core(std::move(core)) {}
+    explicit GlProgram(GlCore& core) : core(core) {}
     ~GlProgram();
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
 
-    std::shared_ptr<GlCore> core;
+    GlCore& core;
     GLuint name = 0;
     bool drawsNothing = false;
+    bool drawn = false;  // by a replayed draw
     std::array<bool, MAX_SLOTS> fixedSamplerSlots{};
 };
 
@@ -239,6 +241,7 @@ public:
     void build();
 
     GLuint program() const { return program_->name; }
+    GlProgram& programObject() const { return *program_; }
     // Its GLSL did not compile or link: the pipeline exists, as a precompiled one would, and its
     // draws are skipped.
     bool drawsNothing() const { return program_->drawsNothing; }

@@ -33,12 +33,16 @@
 //   to the screen, so a drawable that is only shown never gets storage.
 // - A texture composited over the screen (compositeTexture) is drawn by GlCompositor through the
 //   same state shadow, so nothing outside the backend touches GL on the device's context.
+// - Programs live as long as the device. With a first-draw budget, the draws of programs never
+//   drawn before are skipped once the budget of a replay is spent (Device::setFirstDrawBudget):
+//   llvmpipe compiles a program's code at its first draw, and a first frame costs seconds.
 // Every GL call of the replay goes through the state shadow (GlCore::update), which counts issued
 // and skipped calls; clears, blits and uploads change only what the shadow already accounts for.
 // Nothing else draws on a device's context, so the shadow holds from one command buffer to the
 // next; it starts afresh at adoption and whenever another surface has been made current.
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -108,6 +112,7 @@ public:
         core_->makeCurrent();
         glFinish();
     }
+    void setFirstDrawBudget(double seconds) override { firstDrawBudget_ = seconds; }
     void releaseMemorylessStorage() override {
         if (core_->makeCurrent()) core_->followSurface();
         // A resolve held from one of them is done as it goes (quirk: retained storage); a target
@@ -213,6 +218,11 @@ private:
 
     std::shared_ptr<GlCore> core_;
     bool adopted_;
+    // setFirstDrawBudget's, and the replay's start and new programs drawn in it.
+    double firstDrawBudget_ = -1.0;
+    std::chrono::steady_clock::time_point replayStart_;
+    std::size_t newPrograms_ = 0;
+    bool holdsBack(const GlRenderPipelineState& pipeline);
     // Made at the first composite; declared after the core, so it goes first.
     std::unique_ptr<GlCompositor> compositor_;
     bool warnedAstc_ = false;
@@ -315,6 +325,8 @@ void GlDevice::execute(const CommandBuffer& commandBuffer) {
     core_->makeCurrent();
     core_->followSurface();
     ++core_->counters.commits;
+    replayStart_ = std::chrono::steady_clock::now();
+    newPrograms_ = 0;
     const auto [begin, end] = stageBytes(commandBuffer);
     if (gpuStatistics_ != GpuStatistics::Off) {
         countedCount_ = drawQueriesUsed_ = 0;
@@ -323,6 +335,19 @@ void GlDevice::execute(const CommandBuffer& commandBuffer) {
     for (const RecordedPass& pass : commandBuffer.passes()) executePass(commandBuffer, pass);
     // The fence follows the draws that read the bytes: the range is free once they are done.
     core_->fenceBytes(begin, end);
+}
+
+bool GlDevice::holdsBack(const GlRenderPipelineState& pipeline) {
+    GlProgram& program = pipeline.programObject();
+    if (program.drawn) return false;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - replayStart_;
+    if (firstDrawBudget_ >= 0.0 && newPrograms_ > 0 && spent.count() >= firstDrawBudget_) {
+        ++core_->counters.heldBackDraws;
+        return true;
+    }
+    program.drawn = true;
+    ++newPrograms_;
+    return false;
 }
 
 void GlDevice::forceWriteMasks() {
@@ -460,7 +485,7 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 break;
             case CallKind::DrawPrimitives:
                 ++c.counters.draws;
-                if (call.vertexCount == 0 || s.pipeline->drawsNothing()) break;
+                if (call.vertexCount == 0 || s.pipeline->drawsNothing() || holdsBack(*s.pipeline)) break;
                 applyDrawState(s);
                 drawQuery([&] {
                     glDrawArrays(glPrimitive(call.primitiveType), static_cast<GLint>(call.vertexStart),
@@ -470,7 +495,7 @@ void GlDevice::executePass(const CommandBuffer& commandBuffer, const RecordedPas
                 break;
             case CallKind::DrawIndexedPrimitives: {
                 ++c.counters.draws;
-                if (call.indexCount == 0 || s.pipeline->drawsNothing()) break;
+                if (call.indexCount == 0 || s.pipeline->drawsNothing() || holdsBack(*s.pipeline)) break;
                 applyDrawState(s);
                 const GLuint indices = static_cast<const GlBuffer*>(call.buffer.get())->name();
                 c.update(c.state.elementBuffer, indices, [&] { glVertexArrayElementBuffer(c.vertexArray, indices); });

@@ -513,8 +513,8 @@ bool compileStage(GLenum stage, const Function& function, GLuint& shader, std::s
 }  // namespace
 
 GlProgram::~GlProgram() {
-    if (name == 0 || !core->makeCurrent()) return;
-    if (core->state.program == name) core->state.program.reset();
+    if (name == 0 || !core.makeCurrent()) return;
+    if (core.state.program == name) core.state.program.reset();
     glDeleteProgram(name);
 }
 
@@ -586,12 +586,11 @@ void GlRenderPipelineState::build() {
     core_->makeCurrent();
     const RenderPipelineDescriptor& d = descriptor();
     std::string key = programKey(d);
-    std::erase_if(core_->programs, [](const auto& entry) { return entry.second.expired(); });
     if (auto it = core_->programs.find(key); it != core_->programs.end()) {
-        program_ = it->second.lock();
+        program_ = it->second;
         return;
     }
-    program_ = std::make_shared<GlProgram>(core_);
+    program_ = std::make_shared<GlProgram>(*core_);
     buildProgram(*core_, d, *program_);
     core_->programs.emplace(std::move(key), program_);
 }

@@ -2,7 +2,7 @@
 # The wallpaper beside slow and chattering services, under a private Xvfb and private buses:
 # UPower, power-profiles-daemon and logind that answer nothing for their first 30 s hold neither
 # its start (the window shows within 5 s more than without them) nor a lock (the screen saver's, then
-# logind's once it answers, each followed within 3 s); then 1000 changes a second of UPower for
+# logind's once it answers, each followed within 1 s); then 1000 changes a second of UPower for
 # 10 s hold no lock either, and standard output stays under 100 lines.
 # Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xdotool, xprop or python3-dbus.
 set -u
@@ -20,9 +20,12 @@ bus_start system-bus
 export DBUS_SYSTEM_BUS_ADDRESS=$bus_address XDG_SESSION_ID=c1
 # The bounds have room for a loaded machine, where a quiet one follows a lock in 100-300 ms; what
 # waits on a service takes seconds (the lock) or the services' 30 s. The sanitized build passes a
-# longer lock bound (LOCK_BOUND_MS): a lock said during the first frame after the window shows
-# again waits for that frame, which the sanitizers slow.
-readonly SLOW=30 LOCK_BOUND_MS=${LOCK_BOUND_MS:-3000} START_MORE_MS=5000
+# longer lock bound (LOCK_BOUND_MS). A lock may come during the scene's first frame: with the
+# shader cache cold, as in this test's private cache folder, the software renderer compiles its
+# programs at that frame's first draws (0.8 s on a quiet machine, 2 s beside a busy loop on each
+# core), which the view spreads over several turns of the event loop, and the lock is followed
+# between them.
+readonly SLOW=30 LOCK_BOUND_MS=${LOCK_BOUND_MS:-1000} START_MORE_MS=5000
 
 # ms_since START: whole milliseconds from START (an $EPOCHREALTIME) until now.
 ms_since() { local now=${EPOCHREALTIME/./} then=${1/./}; echo $(((now - then) / 1000)); }

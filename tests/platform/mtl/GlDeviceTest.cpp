@@ -1099,8 +1099,11 @@ TEST_F(GlSolid, AShaderThatDoesNotBuildIsSaidOnceAndItsDrawsAreSkipped) {
 }
 
 // Pipelines differ in blending and formats, which GL keeps outside the program: every pipeline of
-// one shader pair shares one linked program, and a program goes with its last pipeline.
+// one shader pair shares one linked program, kept on the device once its pipelines are gone (a
+// renderer made again compiles nothing), and drawing with it as before.
 TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
+    // A text of its own, whose programs the shared device has not built for other tests.
+    library_ = device_->newLibraryWithSource(std::string(SOLID_SHADERS) + "\n// one program per pair\n");
     const auto programs = [&] { return device_->counters().programs; };
     const auto start = programs();
     {
@@ -1112,7 +1115,58 @@ TEST_F(GlSolid, OneProgramPerDistinctShaderPair) {
         EXPECT_EQ(programs() - start, 2u) << "another fragment function";
     }
     auto again = solidPipeline({});
-    EXPECT_EQ(programs() - start, 3u) << "made anew once its pipelines are gone";
+    auto halfAgain = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+    EXPECT_EQ(programs() - start, 2u) << "kept once its pipelines are gone";
+    ASSERT_TRUE(again);
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    auto cb = queue_->commandBuffer();
+    auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+    enc->setRenderPipelineState(again);
+    drawSolid(*enc, quadBuffer(0.5f), {1.0f, 0.0f, 0.0f, 1.0f});
+    enc->endEncoding();
+    cb->commit();
+    EXPECT_TRUE(cb->errors().empty());
+    EXPECT_PIXEL_NEAR(mtltest::readPixels(*target), 4, 1, 1, (Rgba{255, 0, 0, 255}), 0);
+}
+
+// With a first-draw budget, a command buffer draws one program new to the device and holds back
+// the draws of further new ones (a budget of 0 is spent at once); drawn again, it draws them.
+TEST_F(GlSolid, FirstDrawBudgetHoldsBackTheDrawsOfFurtherNewPrograms) {
+    library_ = device_->newLibraryWithSource(std::string(SOLID_SHADERS) + "\n// first draws\n");
+    auto solid = solidPipeline({});
+    auto half = solidPipeline({}, mtl::PixelFormat::Invalid, "fragmentShaderSolidHalf");
+    ASSERT_TRUE(solid && half);
+    auto target = mtltest::colourTarget(*device_, 4, 4);
+    const auto quad = quadBuffer(0.5f);
+    // Red, then green over it: 0.0, 1.0, 0.0, 1.0 as IEEE half floats.
+    const std::uint16_t green[4] = {0x0000, 0x3C00, 0x0000, 0x3C00};
+    const auto frame = [&] {
+        auto cb = queue_->commandBuffer();
+        auto enc = cb->renderCommandEncoder(mtltest::clearingPass(target, {0, 0, 0, 1}));
+        enc->setRenderPipelineState(solid);
+        drawSolid(*enc, quad, {1.0f, 0.0f, 0.0f, 1.0f});
+        enc->setRenderPipelineState(half);
+        enc->setFragmentBytes(green, sizeof green, 2);
+        enc->drawPrimitives(mtl::PrimitiveType::Triangle, 0, 6);
+        enc->endEncoding();
+        cb->commit();
+        EXPECT_TRUE(cb->errors().empty());
+        return mtltest::readPixels(*target);
+    };
+    const auto heldBack = [&] { return device_->counters().heldBackDraws; };
+    const auto start = heldBack();
+    device_->setFirstDrawBudget(0.0);
+    {
+        SCOPED_TRACE("the second new program held back");
+        EXPECT_PIXEL_NEAR(frame(), 4, 1, 1, (Rgba{255, 0, 0, 255}), 0);
+    }
+    EXPECT_EQ(heldBack() - start, 1u);
+    {
+        SCOPED_TRACE("drawn the next time");
+        EXPECT_PIXEL_NEAR(frame(), 4, 1, 1, (Rgba{0, 255, 0, 255}), 0);
+    }
+    EXPECT_EQ(heldBack() - start, 1u);
+    device_->setFirstDrawBudget(-1.0);
 }
 
 // An error in an included library file is said with that file's name and its own line.
