@@ -171,7 +171,7 @@ struct detail::LiveViewImpl {
     bool current() {
         if (background) return background->makeCurrent();
         if (!window) return false;
-        if (scaledByServer()) return context.makeCurrent(&releaseSurface);
+        if (scaledByServer()) return context->makeCurrent(&releaseSurface);
         // Some drivers (Mesa's software one) size a window's buffers at its first binding and take
         // a new size only at a swap: bound before the window has its size, its first frame would
         // need a swap of a cleared buffer in the old size, a black square on screen.
