@@ -48,8 +48,8 @@ endfunction()
 # - Leak checking is off (VELTORA_NO_LEAK_CHECK).
 # - LOCK: it never runs beside another test holding the same lock (a file or folder they share).
 # - SERIAL: it loads the machine (busy loops) or times what it sees, and runs alone.
-# - WAITS: it spends most of its time waiting (for services that do not answer, a display that
-#   does not), and takes no core of its own (veltora_takes_a_core).
+# - WAITS: it spends most of its time waiting (a display that does not answer, a paused program)
+#   and times nothing that load would slow; it takes no core of its own (veltora_takes_a_core).
 # - UNSANITIZED: in the sanitizer build it is not registered, since it runs no instrumented code
 #   path that another sanitized test does not already run.
 function(veltora_add_script_test name)
