@@ -18,6 +18,10 @@ for preset in ci asan fuzz; do
   echo "=== preset $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" || status=1
+  # As many tests at once as there are cores, and beside them up to two that mostly wait (they
+  # take no core: veltora_takes_a_core in cmake/Veltora.cmake).
+  cores=$PWD/build/$preset/cores.json
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "all", "slots": %d}]}]}\n' "$jobs" >"$cores"
+  ctest --preset "$preset" -j "$((jobs + 2))" --resource-spec-file "$cores" || status=1
 done
 exit $status

@@ -73,6 +73,33 @@ void stop(pid_t pid) {
 using testwait::waitFor;
 using namespace std::chrono_literals;
 
+// Starts a session dbus-daemon with `extra` arguments; the address it prints, which it does only
+// once it listens (its socket file exists a moment before, and refuses until then). Empty when it
+// says none within 10 s.
+std::string startDaemon(const std::vector<std::string>& extra, pid_t& pid) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::vector<std::string> args = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = spawn(args, fds[1]);
+    close(fds[1]);
+    std::string address;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    char buffer[512];
+    while (address.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0ms || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        address.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (address.find('\n') == std::string::npos) return {};
+    address.resize(address.find('\n'));
+    return address;
+}
+
 // One private bus serves as both the system and the session bus; it must exist before Qt first
 // touches D-Bus, so it is set up before the QCoreApplication.
 class BusEnvironment : public ::testing::Environment {
@@ -104,27 +131,11 @@ public:
 
 private:
     void startBus() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            skipReason() = "no pipe for dbus-daemon";
-            return;
-        }
-        daemon_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, fds[1]);
-        close(fds[1]);
-        std::string address;
-        pollfd p{fds[0], POLLIN, 0};
-        char buffer[512];
-        while (address.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
-            ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            address.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(fds[0]);
-        if (address.find('\n') == std::string::npos) {
+        std::string address = startDaemon({}, daemon_);
+        if (address.empty()) {
             skipReason() = "dbus-daemon did not start";
             return;
         }
-        address.resize(address.find('\n'));
         setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
@@ -572,8 +583,7 @@ public:
     // Starts the daemon; the connection the test itself uses on it.
     std::optional<QDBusConnection> start() {
         std::filesystem::remove(folder_ / "bus");
-        pid_ = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
-        if (!waitFor([&] { return std::filesystem::exists(folder_ / "bus"); }, 10s)) return std::nullopt;
+        if (startDaemon({"--address=" + address_}, pid_).empty()) return std::nullopt;
         // Unique in the process: a name already used returns that connection, dead or not.
         static int starts = 0;
         const QString name = QString("restartable-") + QString::number(++starts);
