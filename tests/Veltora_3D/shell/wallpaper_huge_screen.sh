@@ -3,8 +3,8 @@
 # private Xvfb: it says that it draws smaller and that the X server scales the frames, and the
 # scene is drawn over the whole screen (a box at each corner and one at the centre come to show
 # more than one colour; black, what is shown before the first frame, is one). Its memory is a
-# figure of bench/wallpaper_huge_screen.sh. Exits 77 (skipped) without Xvfb, xdotool, xprop or
-# python3. Usage: wallpaper_huge_screen.sh APP
+# figure of bench/wallpaper_frames.sh --size 16384x16384. Exits 77 (skipped) without Xvfb,
+# xdotool, xprop or python3. Usage: wallpaper_huge_screen.sh APP
 set -u
 app=$1
 here=$(dirname "$0")
