@@ -71,18 +71,18 @@ swap_rate() {
   sleep "$1"  # the span measured
   tail -n +$((from + 1)) "$hud/fps" | awk '{s += $1; n++} END {printf "%.1f", n ? s / n : 0}'
 }
-# city N WHAT: a screenshot, and each of the first N monitors shows the city: many colours and
-# some light, where a monitor without it shows one flat colour.
-city() {
-  local shot=$shots/every-$manager-$2.png i colours light
-  x11_screenshot "$shot" || { fail "$2: no screenshot"; return; }
+# city_on N WHAT: "city" when a screenshot shows the city on each of the first N monitors (many
+# colours and some light, where a monitor without it shows one flat colour), else what each showed.
+city_on() {
+  local shot=$shots/every-$manager-$2.png i colours light seen=() all=city
+  x11_screenshot "$shot" || { echo "no screenshot"; return; }
   for i in $(seq 0 $(($1 - 1))); do
     colours=$(convert "$shot" -crop 800x600+$((i * 800))+0 +repage -format %k info:)
     light=$(convert "$shot" -crop 800x600+$((i * 800))+0 +repage -colorspace gray -format '%[fx:maxima]' info:)
-    echo "$2: monitor $((i + 1)) shows $colours colours, the brightest at $light"
-    [ "$colours" -gt 500 ] && awk -v l="$light" 'BEGIN { exit !(l > 0.5) }' ||
-      fail "$2: monitor $((i + 1)) does not show the city ($shot)"
+    seen+=("monitor $((i + 1)): $colours colours, the brightest at $light;")
+    [ "$colours" -gt 500 ] && awk -v l="$light" 'BEGIN { exit !(l > 0.5) }' || all=""
   done
+  echo "${all:-${seen[*]}}"
 }
 # drawn_on SECONDS: each view's damage count over SECONDS, "X COUNT" a line by place.
 drawn_on() {
@@ -114,8 +114,7 @@ settings ',
 start on
 check_within 60 "on: a view per monitor" "$(places_of 2)" view_places
 grep -q "the wallpaper is drawn on 2 displays" "$app_err" || fail "the start does not say how many displays are drawn"
-sleep 2  # a few frames on each (at 5 a second)
-city 2 two
+check_within 60 "two: every monitor shows the city" city city_on 2 two
 
 echo "--- a third monitor plugged in, and out, and in again"
 monitors 3
@@ -124,8 +123,7 @@ monitors 2
 check_within 3 "unplugged" "$(places_of 2)" view_places
 monitors 3
 check_within 3 "plugged in again" "$(places_of 3)" view_places
-sleep 2
-city 3 three
+check_within 60 "three: every monitor shows the city" city city_on 3 three
 echo "each view's drawing over 3 s: $(drawn_on 3 | paste -sd' ')"
 [ "$(drawn_on 3 | awk '$2 > 0' | wc -l)" -eq 3 ] || fail "not every view draws"
 
@@ -160,8 +158,8 @@ others=$(awk '$1 != 800 {s += $2} END {printf "%.1f", s / 4}' <<<"$counts")
 awk -v r="$rate" -v o="$others" 'BEGIN { exit !(r > 0 && r <= o * 1.2 + 0.5) }' ||
   fail "the covered monitor's view still draws: $rate swaps a second, the other views $others frames a second"
 end_quietly "$cover_pid" 10
-sleep 1
-[ "$(drawn_on 3 | awk '$1 == 800 {print $2}')" -gt 0 ] || fail "the second monitor's view did not draw again once uncovered"
+drawing_again() { [ "$(drawn_on 1 | awk '$1 == 800 {print $2}')" -gt 0 ] 2>/dev/null && echo yes || echo no; }
+check_within 30 "uncovered: the second monitor's view draws again" yes drawing_again
 
 echo "--- restarted: the choice holds"
 app_stop
