@@ -6,9 +6,9 @@
 set(VELTORA_NO_LEAK_CHECK "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 
 # veltora_takes_a_core(<test>)
-# Given a resource spec of the machine's cores (test.sh writes one), ctest runs at once only as many
+# Given a resource file of the machine's cores (test.sh writes one), ctest runs at once only as many
 # tests that take a core as there are cores, and beside them those that mostly wait (WAITS), which
-# take none; without a spec, -j alone counts.
+# take none; without that file, -j alone counts.
 function(veltora_takes_a_core name)
   set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cores:1")
 endfunction()

@@ -70,7 +70,7 @@ struct TextLimit {
 inline constexpr TextLimit FONT_NAME_LIMIT{256, "font name"};
 inline constexpr TextLimit TIME_FORMAT_LIMIT{256, "time format"};
 
-// A key beyond the specified ones may leave its default out of the registration domain, so the
+// A key added later may leave its default out of the registration domain, so the
 // store reads exactly as it did before the key existed until the key is written.
 enum class DefaultRegistration { registered, unregistered };
 
