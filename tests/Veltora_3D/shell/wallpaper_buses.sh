@@ -4,11 +4,11 @@
 # its first connection and never answers the later ones (a bus that refused the start's first
 # look, then was started and stopped) neither hold its start nor its SIGTERM, nor pass silently
 # (one line names the bus and says the toolkit's own uses of it stay off); the stopped bus is
-# followed once it goes on (a lock said over it pauses the wallpaper). Paused by a lock (a screen
-# saver on a private session bus), it sleeps: at most one wakeup in 5 s over 30 s, with a system
-# bus and without one.
-# Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xprop or python3-dbus; every wait is
-# bounded.
+# followed once it goes on (a lock said over it pauses the wallpaper). One that answers keeps the
+# toolkit's uses: the status item goes on a tray over D-Bus. Paused by a lock (a screen saver on a
+# private session bus), it sleeps: at most one wakeup in 5 s over 30 s, with a system bus and
+# without one. Exits 77 (skipped) without Xvfb, dbus-daemon, xwininfo, xprop, python3-dbus or
+# python3-gi; every wait is bounded.
 set -u
 app=$1
 support=$(dirname "$0")/../../support
@@ -17,6 +17,7 @@ support=$(dirname "$0")/../../support
 . "$support/app.sh"
 require_tools dbus-daemon xwininfo xprop
 /usr/bin/python3 -c 'import dbus' 2>/dev/null || skip "python3-dbus is not installed"
+/usr/bin/python3 -c 'import gi' 2>/dev/null || skip "python3-gi is not installed"
 x11_start_xvfb 640x480
 
 # viewable: how many of the wallpaper's top-level windows are viewable.
@@ -100,9 +101,23 @@ for case in "silent 0 silent_line" "refused-then-silent 1 missing_line"; do
   fi
 done
 
-# Paused by a lock: asleep, with and without a system bus.
+# A session bus that answers: the toolkit's own uses of it stay on, the status item is on a tray
+# over D-Bus.
 bus_start session-bus
 export DBUS_SESSION_BUS_ADDRESS=$bus_address
+/usr/bin/python3 "$support_dir/tray_watcher.py" >"$work/tray-watcher.log" 2>&1 &
+tray_watcher=$!
+started $tray_watcher
+wait_while_alive $tray_watcher 60 grep -qx ready "$work/tray-watcher.log" || { fail "the tray watcher did not start"; cat "$work/tray-watcher.log"; }
+tray_item() { grep -c '^item ' "$work/tray-watcher.log"; }
+if start_case answering; then
+  check_within 60 "answering session bus: status items on the tray over D-Bus" 1 tray_item
+  check "answering session bus: lines of the toolkit's uses" 0 "$(grep -c "$toolkit_off" "$app_err")"
+  sigterm_ends "answering session bus"
+fi
+end_quietly $tray_watcher 10
+
+# Paused by a lock: asleep, with and without a system bus.
 bus_start system-bus
 system_bus=$bus_address
 for system in with without; do
