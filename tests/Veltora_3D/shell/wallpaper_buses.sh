@@ -72,14 +72,17 @@ export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus/socket"
 
 # A stopped session bus: the start goes on, one line says so, and the bus is followed once it
 # goes on.
-bus_start stopped-bus
+bus_start stopped-bus alone
 stopped_bus=$bus_pid
 # A stopped daemon ends only once it goes on again.
 on_exit 'kill -CONT "$stopped_bus" 2>/dev/null'
 kill -STOP "$stopped_bus"
 export DBUS_SESSION_BUS_ADDRESS=$bus_address
+# state PID: its state letter (T: stopped).
+state() { awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$1/stat" 2>/dev/null || echo gone; }
 if start_case stopped; then
   said_once "stopped session bus" "$(silent_line)"
+  check "stopped session bus: its daemon is still stopped" T "$(state "$stopped_bus")"
   kill -CONT "$stopped_bus"
   screen_saver_start
   check "stopped session bus: a lock over it once it went on pauses the wallpaper" yes "$(holds lock)"

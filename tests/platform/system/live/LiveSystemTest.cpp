@@ -43,9 +43,13 @@ std::string& skipReason() {
     return reason;
 }
 
-pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+// `alone`: in a session of its own, for a daemon a test stops (SIGSTOP): in the test's process
+// group the kernel continues it as soon as that group is orphaned (the shell that started the
+// tests ended first).
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1, bool alone = false) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (alone) setsid();
         if (stdoutFd >= 0) dup2(stdoutFd, 1);
         int devnull = open("/dev/null", O_WRONLY);
         if (stdoutFd < 0) dup2(devnull, 1);
@@ -83,7 +87,7 @@ std::string startDaemon(const std::vector<std::string>& extra, pid_t& pid) {
     if (pipe(fds) != 0) return {};
     std::vector<std::string> args = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid = spawn(args, fds[1]);
+    pid = spawn(args, fds[1], true);
     close(fds[1]);
     std::string address;
     const auto end = std::chrono::steady_clock::now() + 10s;
