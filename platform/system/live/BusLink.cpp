@@ -129,7 +129,15 @@ void BusLink::attempt() {
     std::thread(&BusLink::run, attempt_, address_, name).detach();
     if (settled_) {
         QTimer::singleShot(ANSWER_BOUND_MS, this, [this, under = std::weak_ptr<Attempt>(attempt_)] {
-            if (!under.expired() && under.lock() == attempt_) saySilent();
+            const std::shared_ptr<Attempt> attempt = under.lock();
+            if (!attempt || attempt != attempt_) return;
+            bool finished = false;
+            {
+                // Finished with its end not yet taken on this thread: it answered or refused.
+                std::lock_guard<std::mutex> lock(attempt->mutex);
+                finished = attempt->finished;
+            }
+            if (!finished) saySilent();
         });
     }
 }
