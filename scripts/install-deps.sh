@@ -57,8 +57,9 @@ test_packages=(
   # file managers' desktop windows the wallpaper goes above
   xfdesktop4 pcmanfm-qt
   # the live system layer's tests: a private dbus-daemon with mocked services, and a screen
-  # saver of the tests' own that locks and unlocks the wallpaper
-  dbus dbus-daemon python3-dbusmock python3-dbus
+  # saver of the tests' own that locks and unlocks the wallpaper, and a tray host over D-Bus (its
+  # main loop from python3-gi)
+  dbus dbus-daemon python3-dbusmock python3-dbus python3-gi
   # the Wayland tests: a headless sway with XWayland (xhost lets the tests in), grim for
   # screenshots, foot as an ordinary window, swaybg as another background program and jq to read
   # sway's tree

@@ -3,11 +3,17 @@
 support_bus_sourced=1
 . "$(dirname "${BASH_SOURCE[0]}")/core.sh"
 
-# bus_start NAME: a bus daemon listening at $work/NAME (it says its address once it listens); sets
-# bus_pid and bus_address. Skips the test when dbus-daemon is missing, fails it when it does not start.
+# bus_start NAME [alone]: a bus daemon listening at $work/NAME (it says its address once it
+# listens); sets bus_pid and bus_address. Skips the test when dbus-daemon is missing, fails it when
+# it does not start. "alone" starts it in a session of its own, for a daemon the test stops
+# (SIGSTOP): in the test's process group, the kernel continues it (with a SIGHUP, on which it only
+# reads its configuration again) as soon as that group is orphaned, which it is when the shell
+# that started the tests ends first.
 bus_start() {
   command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
-  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/$1" --print-address=3 \
+  local alone=()
+  [ "${2:-}" == alone ] && alone=(setsid)
+  "${alone[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/$1" --print-address=3 \
     3>"$work/$1.address" >"$work/$1.log" 2>&1 &
   bus_pid=$!
   started $bus_pid

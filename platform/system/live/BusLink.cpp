@@ -23,6 +23,7 @@
 
 #include "platform/system/live/BusProbe.h"
 #include "platform/system/live/LiveParts.h"
+#include "platform/system/process/UserLine.h"
 
 namespace sys::live {
 
@@ -128,7 +129,15 @@ void BusLink::attempt() {
     std::thread(&BusLink::run, attempt_, address_, name).detach();
     if (settled_) {
         QTimer::singleShot(ANSWER_BOUND_MS, this, [this, under = std::weak_ptr<Attempt>(attempt_)] {
-            if (!under.expired() && under.lock() == attempt_) saySilent();
+            const std::shared_ptr<Attempt> attempt = under.lock();
+            if (!attempt || attempt != attempt_) return;
+            bool finished = false;
+            {
+                // Finished with its end not yet taken on this thread: it answered or refused.
+                std::lock_guard<std::mutex> lock(attempt->mutex);
+                finished = attempt->finished;
+            }
+            if (!finished) saySilent();
         });
     }
 }
@@ -136,18 +145,21 @@ void BusLink::attempt() {
 void BusLink::settle() {
     if (settled_) return;
     settled_ = true;
-    if (!attempt_) return;
-    {
+    if (attempt_) {
         std::unique_lock<std::mutex> lock(attempt_->mutex);
         const auto bound = started_ + std::chrono::milliseconds(ANSWER_BOUND_MS);
         if (!attempt_->done.wait_until(lock, bound, [this] { return attempt_->finished; })) {
             lock.unlock();
+            deafenToolkit();
             saySilent();
-            if (bus_ == Bus::session) deafenToolkit();
             return;
         }
+        lock.unlock();
+        finish(false);
     }
-    finish(false);
+    // Missing (none there, or it refused): the toolkit's first use comes later in the start, and
+    // may meet a bus that has come meanwhile and does not answer.
+    if (!up_) deafenToolkit();
 }
 
 void BusLink::finish(bool announce) {
@@ -166,6 +178,9 @@ void BusLink::finish(bool announce) {
         return;
     }
     connection_ = connection;
+    // What was said of its absence ended: said again when it recurs.
+    forgetSaid(silentLine());
+    forgetSaid(goneLine());
     connection_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
                         QStringLiteral("Disconnected"), this, SLOT(onDisconnected()));
     up_ = true;
@@ -182,7 +197,7 @@ void BusLink::finish(bool announce) {
 void BusLink::onDisconnected() {
     if (!up_) return;
     up_ = false;
-    sayOnce("the " + busName(bus_) + " bus went away: its services are followed again when it is back");
+    sayOnce(goneLine());
     emit lost();
     QDBusConnection::disconnectFromBus(connection_.name());
     connection_ = QDBusConnection(QString());
@@ -246,10 +261,13 @@ void BusLink::onFolderChanged() {
 }
 
 // The toolkit's own users of the session bus (its accessibility bridge, the tray's D-Bus protocol)
-// go through its default connection, made on the main thread at first use, which waits without
-// end for a silent bus: it is made now, at an address that fails at once, and stays unconnected.
-// The environment is put back for the programs started later.
+// go through its default connection, made once, on the main thread, at first use (the first
+// label or tray icon of the start), which waits without end for a silent bus: unless the bus
+// answered the link's first look, it is made now, at an address that fails at once, and stays
+// unconnected. The environment is put back for the programs started later.
 void BusLink::deafenToolkit() {
+    if (bus_ != Bus::session || deafened_) return;
+    deafened_ = true;
     const char* name = "DBUS_SESSION_BUS_ADDRESS";
     const bool given = qEnvironmentVariableIsSet(name);
     const QByteArray address = qgetenv(name);
@@ -262,11 +280,20 @@ void BusLink::deafenToolkit() {
     }
 }
 
-void BusLink::saySilent() {
-    sayOnce("the " + busName(bus_) + " bus at " + address_.toStdString() +
-            " does not answer: its services are followed from when it answers" +
-            (bus_ == Bus::session ? std::string(", and the toolkit's own uses of it (accessibility, the tray over D-Bus) stay off") : std::string()));
+std::string BusLink::toolkitNote() const {
+    return deafened_ ? ", and the toolkit's own uses of it (accessibility, the tray over D-Bus) stay off" : "";
 }
+
+std::string BusLink::silentLine() const {
+    return "the " + busName(bus_) + " bus at " + address_.toStdString() +
+           " does not answer: its services are followed from when it answers" + toolkitNote();
+}
+
+std::string BusLink::goneLine() const {
+    return "the " + busName(bus_) + " bus went away: its services are followed again when it is back";
+}
+
+void BusLink::saySilent() { sayOnce(silentLine()); }
 
 // One call asked: what it asks, for whom, and whether its answer was taken.
 struct BusLink::Asked {

@@ -7,6 +7,9 @@
 //   never the start. The first look at the link waits for its first attempt at most
 //   ANSWER_BOUND_MS from the link's start; a bus still silent then is said once and taken up when
 //   it answers.
+// - The toolkit's own connection to the session bus is made at its first use, on the main thread,
+//   and waits without end for a bus that does not answer: unless the bus answered the link's first
+//   look, it is made then, unconnected for the run, and the line that says so tells it.
 // - Nothing polls: a connected bus is followed by its connection's loss, a missing one by its
 //   socket's folder (inotify), so a paused application sleeps. Only a bus without a socket file
 //   to watch (abstract, TCP), or a socket file that refuses, is tried again, backing off to
@@ -31,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -53,6 +57,9 @@ public:
     bool isConnected();
     // No bus was found (none there, or it refused), as against one that has not answered yet.
     bool isMissing();
+    // For a line that says the bus is not there: what that did to the toolkit's own uses of it
+    // (a clause to append), or empty.
+    std::string toolkitNote() const;
 
     // The reply, or nullopt when the call failed (no such service or object, refused, gone).
     using Answer = std::function<void(const std::optional<QDBusMessage>&)>;
@@ -90,6 +97,8 @@ private:
     void stopWatching();
     void onFolderChanged();
     void saySilent();
+    std::string silentLine() const;
+    std::string goneLine() const;
     void deafenToolkit();
     struct Asked;
     // `again`: a call of the start asked again, now without a bound.
@@ -104,6 +113,7 @@ private:
     bool up_ = false;
     bool missing_ = false;
     bool settled_ = false;  // the first attempt is over or past its bound
+    bool deafened_ = false;  // the toolkit's own connection to the bus was made unconnected
     int backoffMs_;
     QTimer* retry_ = nullptr;
     int inotify_ = -1;

@@ -20,7 +20,7 @@ ScreenLockWatcher::ScreenLockWatcher(NotificationCenter& distributed, BusLink& s
     if (session_.isConnected()) {
         attachScreenSaver();
     } else if (session_.isMissing()) {
-        sayOnce("no session bus: screen saver lock and unlock are watched from when it appears");
+        sayOnce("no session bus: screen saver lock and unlock are watched from when it appears" + session_.toolkitNote());
     }
     locker_.start();
     connect(&logind_, &FollowedService::appeared, this, [this](const QString&, bool atStart) { attachLogind(atStart); });

@@ -19,9 +19,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -41,9 +43,13 @@ std::string& skipReason() {
     return reason;
 }
 
-pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+// `alone`: in a session of its own, for a daemon a test stops (SIGSTOP): in the test's process
+// group the kernel continues it as soon as that group is orphaned (the shell that started the
+// tests ended first).
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1, bool alone = false) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (alone) setsid();
         if (stdoutFd >= 0) dup2(stdoutFd, 1);
         int devnull = open("/dev/null", O_WRONLY);
         if (stdoutFd < 0) dup2(devnull, 1);
@@ -81,7 +87,7 @@ std::string startDaemon(const std::vector<std::string>& extra, pid_t& pid) {
     if (pipe(fds) != 0) return {};
     std::vector<std::string> args = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid = spawn(args, fds[1]);
+    pid = spawn(args, fds[1], true);
     close(fds[1]);
     std::string address;
     const auto end = std::chrono::steady_clock::now() + 10s;
@@ -148,7 +154,8 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new BusEnvir
 
 // ---- D-Bus helpers for the mocks ----
 
-// The helpers talk to the shared test bus unless given another connection.
+// The helpers talk to the shared test bus unless given another connection, through the toolkit's
+// system bus connection (its session one is made deaf by a start that meets no session bus).
 bool nameOwned(const QString& name, QDBusConnection bus = QDBusConnection::systemBus()) {
     QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                     "NameHasOwner");
@@ -196,6 +203,12 @@ private:
     bool ready_ = false;
 };
 
+int occurrences(const std::string& text, const std::string& piece) {
+    int found = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
+    return found;
+}
+
 // The match rules added on a bus from when it is made, as a monitor of the bus sees them: a test
 // sends a signal an adapter follows once the adapter's rule for it is in.
 class AddedMatches {
@@ -221,9 +234,7 @@ public:
     int count(const std::string& piece) {
         char buffer[4096];
         for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;) said_.append(buffer, static_cast<std::size_t>(n));
-        int found = 0;
-        for (std::size_t at = said_.find(piece); at != std::string::npos; at = said_.find(piece, at + 1)) ++found;
-        return found;
+        return occurrences(said_, piece);
     }
 
 private:
@@ -401,9 +412,7 @@ TEST_F(LiveBusTest, ScreenSaverActiveChangedFromAnySenderLocksAndUnlocks) {
     rx::Cancellable a = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_LOCKED, [&] { locks.push_back(true); });
     rx::Cancellable b = system->distributedCenter().addObserver(sys::notifications::SCREEN_IS_UNLOCKED, [&] { locks.push_back(false); });
     auto setActive = [](bool active) {
-        QDBusMessage m = QDBusMessage::createMethodCall("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive");
-        m << active;
-        QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
+        callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {active});
     };
     setActive(true);
     EXPECT_TRUE(waitFor([&] { return locks.size() == 1; }));
@@ -521,8 +530,7 @@ TEST_F(LiveBusTest, TheScreenSaverThatLockedVanishingUnlocks) {
     ASSERT_TRUE(saver->ready());
     std::unique_ptr<sys::System> system = sys::live::createSystem();
     LockEvents lock(*system);
-    callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true},
-             QDBusConnection::sessionBus());
+    callMock("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "SetActive", {true});
     EXPECT_TRUE(waitFor([&] { return lock.events.size() == 1; }));
     saver.reset();
     EXPECT_TRUE(waitFor([&] { return lock.events.size() == 2; }, 10s));
@@ -687,6 +695,85 @@ TEST_F(LiveBusTest, ABusThatDoesNotAnswerHoldsNoStartAndIsFollowedOnceItAnswers)
         Mock saver("gnome_screensaver", "org.gnome.ScreenSaver", "", *bus);
         ASSERT_TRUE(saver.ready());
         EXPECT_TRUE(sayActiveUntil(true, 1, lock, *bus)) << "the session bus is not followed once it answers";
+    }
+}
+
+// Standard error kept in a file while it lives, read as it grows: a line said after the start is
+// waited for.
+class StderrTap {
+public:
+    StderrTap() : path_(std::filesystem::temp_directory_path() / ("live-stderr-" + std::to_string(getpid()))) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrTap() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::filesystem::remove(path_);
+    }
+    std::string said() const {
+        std::ifstream in(path_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int count(const std::string& piece) const { return occurrences(said(), piece); }
+
+private:
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+// A session bus socket (silent_bus.py) that closes its first `refused` connections at once (read as
+// no bus), then accepts and never answers, as a daemon started and then stopped (SIGSTOP) does; the
+// session bus of the environment while it lives.
+class SilentSessionBus {
+public:
+    // `refused` names the socket too: a line said of one address is not said again in the process.
+    explicit SilentSessionBus(int refused)
+        : path_(std::filesystem::temp_directory_path() /
+                ("live-silent-" + std::to_string(getpid()) + "-" + std::to_string(refused))),
+          shared_(getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        std::filesystem::remove(path_);
+        pid_ = spawn({PYTHON, VELTORA_TEST_SUPPORT "/silent_bus.py", path_.string(), std::to_string(refused)});
+        ready_ = waitFor([&] { return std::filesystem::is_socket(path_); }, 10s);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address().c_str(), 1);
+    }
+    ~SilentSessionBus() {
+        stop(pid_);
+        std::filesystem::remove(path_);
+        setenv("DBUS_SESSION_BUS_ADDRESS", shared_.c_str(), 1);
+    }
+    bool ready() const { return ready_; }
+    std::string address() const { return "unix:path=" + path_.string(); }
+
+private:
+    std::filesystem::path path_;
+    std::string shared_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// A session bus that does not answer the start, and one that refuses the start's first look and
+// then does not answer: neither holds the start, and each is said once, the second once the
+// bound of the link's next attempt is over, after the start.
+TEST_F(LiveBusTest, ASessionBusThatDoesNotAnswerIsSaidOnceWhetherItRefusedTheStartOrNot) {
+    struct Case {
+        const char* name;
+        int refused;
+        bool saidInStart;
+    };
+    for (const Case& c : {Case{"silent", 0, true}, Case{"refused, then silent", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        SilentSessionBus bus(c.refused);
+        ASSERT_TRUE(bus.ready());
+        const std::string line = "the session bus at " + bus.address() + " does not answer";
+        StderrTap tap;
+        std::unique_ptr<sys::System> system = sys::live::createSystem();
+        EXPECT_EQ(tap.count(line), c.saidInStart ? 1 : 0) << tap.said();
+        EXPECT_TRUE(waitFor([&] { return tap.count(line) == 1; }, 10s)) << "not said once: " << line << "\nsaid: " << tap.said();
     }
 }
 
