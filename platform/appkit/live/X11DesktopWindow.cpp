@@ -25,6 +25,10 @@ constexpr int ASK_INTERVAL_MS = 300;
 constexpr int REFUSED_ASK_INTERVAL_MS = 2000;
 // Asks in a row that changed nothing before a manager counts as refusing (a few seconds).
 constexpr int REFUSALS_TOLD = 12;
+// How long a map waits for a manager to let the window go from its last unmap (a few ms when
+// it does), and WM_STATE's word for a window let go.
+constexpr int WITHDRAWAL_WAIT_MS = 5000;
+constexpr std::uint32_t WITHDRAWN_STATE = 0;
 // How long a change of the set of monitors waits for the toolkit to have it too.
 constexpr auto TOOLKIT_CATCH_UP = std::chrono::seconds(8);
 constexpr int TOOLKIT_POLL_MS = 200;
@@ -51,8 +55,11 @@ struct X11DesktopWindow::Events final : public QObject {
     explicit Events(X11DesktopWindow& owner) : owner_(owner) {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { owner_.hold(); });
+        withdrawal.setSingleShot(true);
+        QObject::connect(&withdrawal, &QTimer::timeout, this, [this] { owner_.mapWaiting(); });
     }
     QTimer timer;
+    QTimer withdrawal;
     bool armed = false;
 
 protected:
@@ -197,6 +204,39 @@ void X11DesktopWindow::writeType(xcb_connection_t* c) {
     xcb_flush(c);
 }
 
+bool X11DesktopWindow::readyToMap(std::function<void()> map) {
+    xcb_connection_t* c = x11::qtXcbConnection();
+    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created) || withdrawn(c)) {
+        mapWaiting_ = nullptr;
+        events_->withdrawal.stop();
+        return true;
+    }
+    if (watcher_) watcher_->start();
+    mapWaiting_ = std::move(map);
+    if (!events_->withdrawal.isActive()) events_->withdrawal.start(WITHDRAWAL_WAIT_MS);
+    return false;
+}
+
+// A window is reused only once its manager has let it go (the ICCCM's rule for a client
+// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone. A manager that
+// died meanwhile says nothing more.
+bool X11DesktopWindow::withdrawn(xcb_connection_t* c) const {
+    const xcb_atom_t wmState = x11::atom(c, x11::Atom::WM_STATE);
+    const std::optional<std::uint32_t> state = x11::valueOf(c, window(), wmState, wmState);
+    return !state || *state == WITHDRAWN_STATE || !readWindowManager(c).running;
+}
+
+void X11DesktopWindow::mapIfWithdrawn() {
+    if (!mapWaiting_) return;
+    if (xcb_connection_t* c = x11::qtXcbConnection(); c != nullptr && !withdrawn(c)) return;
+    mapWaiting();
+}
+
+void X11DesktopWindow::mapWaiting() {
+    events_->withdrawal.stop();
+    if (const std::function<void()> map = std::exchange(mapWaiting_, nullptr)) map();
+}
+
 void X11DesktopWindow::beforeMap() {
     xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
@@ -257,6 +297,8 @@ void X11DesktopWindow::mapped() {
 
 void X11DesktopWindow::unmapped() {
     active_ = false;
+    mapWaiting_ = nullptr;
+    events_->withdrawal.stop();
     pointer_.stop();
     if (QWindow* handle = widget_->windowHandle()) handle->removeEventFilter(events_.get());
     events_->armed = false;
@@ -272,6 +314,7 @@ void X11DesktopWindow::changed() {
 // A new manager may want the other kind of window, and it knows none of the states the last one
 // was asked for.
 void X11DesktopWindow::managerChanged() {
+    mapIfWithdrawn();
     if (!active_) return;
     if (readPlacement(true)) {
         if (replace_) replace_();
@@ -303,6 +346,7 @@ void X11DesktopWindow::configured(const std::vector<xcb_window_t>& windows) {
 }
 
 void X11DesktopWindow::stateChanged() {
+    mapIfWithdrawn();
     if (active_ && placement_ == DesktopPlacement::desktopType) holdSoon();
 }
 
