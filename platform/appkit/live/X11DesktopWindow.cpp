@@ -218,12 +218,17 @@ bool X11DesktopWindow::readyToMap(std::function<void()> map) {
 }
 
 // A window is reused only once its manager has let it go (the ICCCM's rule for a client
-// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone. A manager that
-// died meanwhile says nothing more.
+// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone, and a manager
+// that framed it has handed it back to the root. Managers do these in either order, around
+// the erasing of the states (KWin hands it back last). A manager that died says nothing more.
 bool X11DesktopWindow::withdrawn(xcb_connection_t* c) const {
     const xcb_atom_t wmState = x11::atom(c, x11::Atom::WM_STATE);
-    const std::optional<std::uint32_t> state = x11::valueOf(c, window(), wmState, wmState);
-    return !state || *state == WITHDRAWN_STATE || !readWindowManager(c).running;
+    const auto stateCookie = xcb_get_property(c, 0, window(), wmState, wmState, 0, 1);
+    const auto treeCookie = xcb_query_tree(c, window());
+    const std::optional<std::uint32_t> state = x11::valueIn(x11::own(xcb_get_property_reply(c, stateCookie, nullptr)));
+    const auto tree = x11::own(xcb_query_tree_reply(c, treeCookie, nullptr));
+    const bool letGo = (!state || *state == WITHDRAWN_STATE) && (!tree || tree->parent == tree->root);
+    return letGo || !readWindowManager(c).running;
 }
 
 void X11DesktopWindow::mapIfWithdrawn() {
@@ -328,6 +333,7 @@ void X11DesktopWindow::managerChanged() {
 // Only its own window and the frame that holds it matter to its place; unmanaged, any window the
 // root's stack changes for may have gone below it.
 void X11DesktopWindow::configured(const std::vector<xcb_window_t>& windows) {
+    mapIfWithdrawn();
     if (!active_) return;
     const xcb_window_t own = window();
     if (has(windows, own)) {

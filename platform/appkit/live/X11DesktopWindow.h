@@ -66,8 +66,8 @@ public:
     bool readPlacement(bool waitForName);
 
     // True when the window may be mapped now; otherwise `map` runs once the manager has let it go
-    // from its last unmap (WM_STATE withdrawn or gone), or after a bound for a manager that never
-    // says so. A manager that gets to that unmap late erases the states written for the next map.
+    // from its last unmap (WM_STATE withdrawn or gone, the window back on the root), or after a
+    // bound for a manager that never says so. A manager that gets to that unmap late erases the states written for the next map.
     // A newer call or an unmap replaces what waits.
     bool readyToMap(std::function<void()> map);
     // Before every map: its whole state and its place are written, since a manager drops the
