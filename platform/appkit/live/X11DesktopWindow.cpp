@@ -206,7 +206,10 @@ void X11DesktopWindow::writeType(xcb_connection_t* c) {
 
 bool X11DesktopWindow::readyToMap(std::function<void()> map) {
     xcb_connection_t* c = x11::qtXcbConnection();
-    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created) || withdrawn(c)) {
+    // Only a window a manager had on screen is let go; one it never took on (unmanaged) is not.
+    const bool due = withdrawalDue_ || (active_ && placement_ == DesktopPlacement::desktopType);
+    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created) || !due || withdrawn(c)) {
+        withdrawalDue_ = false;
         mapWaiting_ = nullptr;
         events_->withdrawal.stop();
         return true;
@@ -218,16 +221,28 @@ bool X11DesktopWindow::readyToMap(std::function<void()> map) {
 }
 
 // A window is reused only once its manager has let it go (the ICCCM's rule for a client
-// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone, and a manager
-// that framed it has handed it back to the root. Managers do these in either order, around
-// the erasing of the states (KWin hands it back last). A manager that died says nothing more.
+// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone, a manager that
+// framed it has handed it back to the root, and one that keeps the window's states and
+// workspace has erased them. Each manager does these in its own order (KWin hands the window
+// back last, openbox drops WM_STATE last, xfwm4 erases the workspace last). A manager that
+// died says nothing more.
 bool X11DesktopWindow::withdrawn(xcb_connection_t* c) const {
+    const xcb_window_t w = window();
     const xcb_atom_t wmState = x11::atom(c, x11::Atom::WM_STATE);
-    const auto stateCookie = xcb_get_property(c, 0, window(), wmState, wmState, 0, 1);
-    const auto treeCookie = xcb_query_tree(c, window());
+    const xcb_atom_t states = x11::atom(c, x11::Atom::NET_WM_STATE), desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    const auto stateCookie = xcb_get_property(c, 0, w, wmState, wmState, 0, 1);
+    const auto treeCookie = xcb_query_tree(c, w);
+    const auto statesCookie = xcb_get_property(c, 0, w, states, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    const auto desktopCookie = xcb_get_property(c, 0, w, desktop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
     const std::optional<std::uint32_t> state = x11::valueIn(x11::own(xcb_get_property_reply(c, stateCookie, nullptr)));
     const auto tree = x11::own(xcb_query_tree_reply(c, treeCookie, nullptr));
-    const bool letGo = (!state || *state == WITHDRAWN_STATE) && (!tree || tree->parent == tree->root);
+    // KWin leaves an empty list where the others delete it.
+    const auto erased = [this, c](xcb_get_property_cookie_t cookie, xcb_atom_t property) {
+        const auto reply = x11::own(xcb_get_property_reply(c, cookie, nullptr));
+        return !has(supported_, property) || !reply || xcb_get_property_value_length(reply.get()) == 0;
+    };
+    const bool statesErased = erased(statesCookie, states), desktopErased = erased(desktopCookie, desktop);
+    const bool letGo = (!state || *state == WITHDRAWN_STATE) && (!tree || tree->parent == tree->root) && statesErased && desktopErased;
     return letGo || !readWindowManager(c).running;
 }
 
@@ -238,6 +253,7 @@ void X11DesktopWindow::mapIfWithdrawn() {
 }
 
 void X11DesktopWindow::mapWaiting() {
+    withdrawalDue_ = false;
     events_->withdrawal.stop();
     if (const std::function<void()> map = std::exchange(mapWaiting_, nullptr)) map();
 }
@@ -301,6 +317,7 @@ void X11DesktopWindow::mapped() {
 }
 
 void X11DesktopWindow::unmapped() {
+    withdrawalDue_ = withdrawalDue_ || (active_ && placement_ == DesktopPlacement::desktopType);
     active_ = false;
     mapWaiting_ = nullptr;
     events_->withdrawal.stop();
