@@ -38,6 +38,7 @@ constexpr std::array<const char*, ATOM_COUNT> ATOM_NAMES = {
     "_NET_CLOSE_WINDOW",
     "WM_PROTOCOLS",
     "WM_TAKE_FOCUS",
+    "WM_STATE",
     "_NET_FRAME_EXTENTS",
     "_NET_WM_WINDOW_OPACITY",
     "_NET_WM_USER_TIME",

@@ -47,6 +47,7 @@ enum class Atom : std::size_t {
     NET_CLOSE_WINDOW,
     WM_PROTOCOLS,
     WM_TAKE_FOCUS,
+    WM_STATE,
     NET_FRAME_EXTENTS,
     NET_WM_WINDOW_OPACITY,
     NET_WM_USER_TIME,

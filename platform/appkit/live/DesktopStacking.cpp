@@ -107,7 +107,7 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t manager = XCB_ATOM_NONE, selection = XCB_ATOM_NONE, tray = XCB_ATOM_NONE, check = XCB_ATOM_NONE,
-               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE, stacking = XCB_ATOM_NONE;
+               state = XCB_ATOM_NONE, desktop = XCB_ATOM_NONE, wmState = XCB_ATOM_NONE, stacking = XCB_ATOM_NONE;
     std::vector<xcb_atom_t> managerRequests;
 
     void managerTookTheScreen() {
@@ -163,7 +163,7 @@ struct RootWatcher::Impl final : public QAbstractNativeEventFilter {
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 if (p->window == root && p->atom == check) managerTookTheScreen();
                 if (p->window == root && p->atom == stacking) soon(stackingPending, &X11EventListener::stackingChanged);
-                if (p->window != root && (p->atom == state || p->atom == desktop)) soon(statePending, &X11EventListener::stateChanged);
+                if (p->window != root && (p->atom == state || p->atom == desktop || p->atom == wmState)) soon(statePending, &X11EventListener::stateChanged);
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: touched(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window); break;
@@ -209,6 +209,7 @@ void RootWatcher::start() {
     impl.check = x11::atom(c, x11::Atom::NET_SUPPORTING_WM_CHECK);
     impl.state = x11::atom(c, x11::Atom::NET_WM_STATE);
     impl.desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    impl.wmState = x11::atom(c, x11::Atom::WM_STATE);
     impl.stacking = x11::atom(c, x11::Atom::NET_CLIENT_LIST_STACKING);
     for (x11::Atom request : {x11::Atom::NET_WM_DESKTOP, x11::Atom::KDE_WM_CHANGE_STATE, x11::Atom::NET_MOVERESIZE_WINDOW, x11::Atom::NET_WM_MOVERESIZE,
                          x11::Atom::NET_RESTACK_WINDOW, x11::Atom::NET_REQUEST_FRAME_EXTENTS, x11::Atom::NET_CLOSE_WINDOW}) {

@@ -53,7 +53,8 @@ public:
     virtual void stackingChanged() {}
     // The monitors changed (RandR announced a screen, CRTC or output change): read them again.
     virtual void outputsChanged() {}
-    // A window's _NET_WM_STATE or _NET_WM_DESKTOP changed.
+    // A window's _NET_WM_STATE, _NET_WM_DESKTOP or WM_STATE (the manager took it on or let it go)
+    // changed.
     virtual void stateChanged() {}
     // A system tray took its selection.
     virtual void trayAppeared() {}

@@ -329,6 +329,16 @@ private:
             widget_->show();
             return;
         }
+        // What is written for this map must come after the manager is done with the last unmap.
+        const auto later = [this] {
+            if (owner_ != nullptr && owner_->isVisible() && isDesktop(*owner_) && !widget_->isVisible() && !background_) {
+                mapDesktop(*owner_);
+            }
+        };
+        if (desktop_.readyToMap(later)) mapDesktop(w);
+    }
+
+    void mapDesktop(const Window& w) {
         // The manager may have changed while the window was off screen.
         if (desktop_.readPlacement(false)) applyFlags(w);
         desktop_.want(coordinates().toQt(w.frame()), joinsAllSpaces(w));

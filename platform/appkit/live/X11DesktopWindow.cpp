@@ -25,6 +25,10 @@ constexpr int ASK_INTERVAL_MS = 300;
 constexpr int REFUSED_ASK_INTERVAL_MS = 2000;
 // Asks in a row that changed nothing before a manager counts as refusing (a few seconds).
 constexpr int REFUSALS_TOLD = 12;
+// How long a map waits for a manager to let the window go from its last unmap (a few ms when
+// it does), and WM_STATE's word for a window let go.
+constexpr int WITHDRAWAL_WAIT_MS = 5000;
+constexpr std::uint32_t WITHDRAWN_STATE = 0;
 // How long a change of the set of monitors waits for the toolkit to have it too.
 constexpr auto TOOLKIT_CATCH_UP = std::chrono::seconds(8);
 constexpr int TOOLKIT_POLL_MS = 200;
@@ -51,8 +55,11 @@ struct X11DesktopWindow::Events final : public QObject {
     explicit Events(X11DesktopWindow& owner) : owner_(owner) {
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, this, [this] { owner_.hold(); });
+        withdrawal.setSingleShot(true);
+        QObject::connect(&withdrawal, &QTimer::timeout, this, [this] { owner_.mapWaiting(); });
     }
     QTimer timer;
+    QTimer withdrawal;
     bool armed = false;
 
 protected:
@@ -197,6 +204,60 @@ void X11DesktopWindow::writeType(xcb_connection_t* c) {
     xcb_flush(c);
 }
 
+bool X11DesktopWindow::readyToMap(std::function<void()> map) {
+    xcb_connection_t* c = x11::qtXcbConnection();
+    // Only a window a manager had on screen is let go; one it never took on (unmanaged) is not.
+    const bool due = withdrawalDue_ || (active_ && placement_ == DesktopPlacement::desktopType);
+    if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created) || !due || withdrawn(c)) {
+        withdrawalDue_ = false;
+        mapWaiting_ = nullptr;
+        events_->withdrawal.stop();
+        return true;
+    }
+    if (watcher_) watcher_->start();
+    mapWaiting_ = std::move(map);
+    if (!events_->withdrawal.isActive()) events_->withdrawal.start(WITHDRAWAL_WAIT_MS);
+    return false;
+}
+
+// A window is reused only once its manager has let it go (the ICCCM's rule for a client
+// that maps a withdrawn window again): its WM_STATE is then withdrawn or gone, a manager that
+// framed it has handed it back to the root, and one that keeps the window's states and
+// workspace has erased them. Each manager does these in its own order (KWin hands the window
+// back last, openbox drops WM_STATE last, xfwm4 erases the workspace last). A manager that
+// died says nothing more.
+bool X11DesktopWindow::withdrawn(xcb_connection_t* c) const {
+    const xcb_window_t w = window();
+    const xcb_atom_t wmState = x11::atom(c, x11::Atom::WM_STATE);
+    const xcb_atom_t states = x11::atom(c, x11::Atom::NET_WM_STATE), desktop = x11::atom(c, x11::Atom::NET_WM_DESKTOP);
+    const auto stateCookie = xcb_get_property(c, 0, w, wmState, wmState, 0, 1);
+    const auto treeCookie = xcb_query_tree(c, w);
+    const auto statesCookie = xcb_get_property(c, 0, w, states, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    const auto desktopCookie = xcb_get_property(c, 0, w, desktop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    const std::optional<std::uint32_t> state = x11::valueIn(x11::own(xcb_get_property_reply(c, stateCookie, nullptr)));
+    const auto tree = x11::own(xcb_query_tree_reply(c, treeCookie, nullptr));
+    // KWin leaves an empty list where the others delete it.
+    const auto erased = [this, c](xcb_get_property_cookie_t cookie, xcb_atom_t property) {
+        const auto reply = x11::own(xcb_get_property_reply(c, cookie, nullptr));
+        return !has(supported_, property) || !reply || xcb_get_property_value_length(reply.get()) == 0;
+    };
+    const bool statesErased = erased(statesCookie, states), desktopErased = erased(desktopCookie, desktop);
+    const bool letGo = (!state || *state == WITHDRAWN_STATE) && (!tree || tree->parent == tree->root) && statesErased && desktopErased;
+    return letGo || !readWindowManager(c).running;
+}
+
+void X11DesktopWindow::mapIfWithdrawn() {
+    if (!mapWaiting_) return;
+    if (xcb_connection_t* c = x11::qtXcbConnection(); c != nullptr && !withdrawn(c)) return;
+    mapWaiting();
+}
+
+void X11DesktopWindow::mapWaiting() {
+    withdrawalDue_ = false;
+    events_->withdrawal.stop();
+    if (const std::function<void()> map = std::exchange(mapWaiting_, nullptr)) map();
+}
+
 void X11DesktopWindow::beforeMap() {
     xcb_connection_t* c = x11::qtXcbConnection();
     if (c == nullptr || !widget_->testAttribute(Qt::WA_WState_Created)) return;
@@ -256,7 +317,10 @@ void X11DesktopWindow::mapped() {
 }
 
 void X11DesktopWindow::unmapped() {
+    withdrawalDue_ = withdrawalDue_ || (active_ && placement_ == DesktopPlacement::desktopType);
     active_ = false;
+    mapWaiting_ = nullptr;
+    events_->withdrawal.stop();
     pointer_.stop();
     if (QWindow* handle = widget_->windowHandle()) handle->removeEventFilter(events_.get());
     events_->armed = false;
@@ -272,6 +336,7 @@ void X11DesktopWindow::changed() {
 // A new manager may want the other kind of window, and it knows none of the states the last one
 // was asked for.
 void X11DesktopWindow::managerChanged() {
+    mapIfWithdrawn();
     if (!active_) return;
     if (readPlacement(true)) {
         if (replace_) replace_();
@@ -285,6 +350,7 @@ void X11DesktopWindow::managerChanged() {
 // Only its own window and the frame that holds it matter to its place; unmanaged, any window the
 // root's stack changes for may have gone below it.
 void X11DesktopWindow::configured(const std::vector<xcb_window_t>& windows) {
+    mapIfWithdrawn();
     if (!active_) return;
     const xcb_window_t own = window();
     if (has(windows, own)) {
@@ -303,6 +369,7 @@ void X11DesktopWindow::configured(const std::vector<xcb_window_t>& windows) {
 }
 
 void X11DesktopWindow::stateChanged() {
+    mapIfWithdrawn();
     if (active_ && placement_ == DesktopPlacement::desktopType) holdSoon();
 }
 

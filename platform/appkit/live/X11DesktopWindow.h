@@ -65,6 +65,12 @@ public:
     // restarts so when the monitors change), and the kind stays until it has.
     bool readPlacement(bool waitForName);
 
+    // True when the window may be mapped now; otherwise `map` runs once the manager has let it go
+    // from its last unmap (WM_STATE withdrawn or gone, the window back on the root, its states
+    // erased), or after a bound for a manager that never does so. A manager that gets to that
+    // unmap late erases the states written for the next map. A newer call or an unmap replaces
+    // what waits.
+    bool readyToMap(std::function<void()> map);
     // Before every map: its whole state and its place are written, since a manager drops the
     // state of a withdrawn window and Qt only brings back the states it knows of.
     void beforeMap();
@@ -86,6 +92,9 @@ private:
     xcb_window_t window() const;
     QRect wantedPixels(xcb_connection_t* c) const;
     std::vector<std::pair<xcb_atom_t, bool>> wantedStates(xcb_connection_t* c) const;
+    bool withdrawn(xcb_connection_t* c) const;
+    void mapIfWithdrawn();
+    void mapWaiting();
     void chooseWorkspace(xcb_connection_t* c);
     void writeOwnProperties(xcb_connection_t* c);
     void writeType(xcb_connection_t* c);
@@ -134,6 +143,8 @@ private:
     std::vector<std::string> lit_;  // the lit outputs' names at the last RandR notice, sorted
     std::chrono::steady_clock::time_point monitorsLit_;  // when they last changed
     int refusals_ = 0;
+    bool withdrawalDue_ = false;  // unmapped while a manager had it: it has yet to let it go
+    std::function<void()> mapWaiting_;  // the map waiting for the manager to let the window go
     std::chrono::steady_clock::time_point restackSecond_;
     int restacks_ = 0;
 };
