@@ -33,7 +33,8 @@ ms_since() { local now=${EPOCHREALTIME/./} then=${1/./}; echo $(((now - then) / 
 # (and a failure) when it never did.
 show() {
   local from=$EPOCHREALTIME
-  app_start "$1" "$app"
+  app_count_frames
+  app_start "$1" env "${app_frames_env[@]}" "$app"
   app_wait_window 90 || return 1
   shown=$(ms_since "$from")
 }
@@ -48,12 +49,16 @@ lock() {
   echo "$what: the lock is followed after $took ms"
   check "$what: the lock is followed within $LOCK_BOUND_MS ms" yes "$([ "$took" -le $LOCK_BOUND_MS ] && echo yes || echo no)"
 }
-# unlock WHAT SAY...: the unlock said by SAY brings the window back.
+# unlock WHAT SAY...: the unlock said by SAY brings the window back, and it draws again. The next
+# lock then meets a wallpaper that draws, not the first frame of a mode it has not drawn in before
+# (on battery, once UPower answers), whose compiling the lock at the start already meets.
 unlock() {
-  local what=$1
+  local what=$1 before
   shift
+  before=$(app_frames)
   "$@" false
   check_within 30 "$what: unlocked" IsViewable x11_map_state "$window"
+  app_wait_frames_after $((before + 1)) 60 || fail "$what: no frames drawn after the unlock"
 }
 logind_lock() { services_say lock "$1"; }
 services_say() { echo "$*" >&"$services_fd"; }
