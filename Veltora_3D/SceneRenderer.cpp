@@ -60,13 +60,7 @@ public:
     ~ExtraView() override {
         if (view_.delegate() == this) view_.setDelegate(nullptr);
     }
-    void drawInMTKView(mtk::MTKView& view) override {
-        try {
-            renderer_.renderFrameIn(view, targets_);
-        } catch (const std::exception& e) {
-            fatalStop(std::string("Uncaught error during a frame: ") + e.what());
-        }
-    }
+    void drawInMTKView(mtk::MTKView& view) override { renderer_.drawFrame(view, &targets_); }
     void drawableSizeWillChange(mtk::MTKView&, mtk::DrawableSize) override {}
     mtk::MTKView& view() const { return view_; }
 
@@ -231,9 +225,15 @@ RenderPipelineStateWithDepth makeVignettePipeline(const std::shared_ptr<mtl::Fun
 // ---------------------------------------------------------------------------------------------
 // Frames
 
-void SceneRenderer::drawInMTKView(mtk::MTKView& view) {
+void SceneRenderer::drawInMTKView(mtk::MTKView& view) { drawFrame(view, nullptr); }
+
+void SceneRenderer::drawFrame(mtk::MTKView& view, ViewTargets* targets) {
     try {
-        renderFrame(view);
+        if (targets) {
+            renderFrameIn(view, *targets);
+        } else {
+            renderFrame(view);
+        }
     } catch (const std::exception& e) {
         // An engine error escaping the scene is a programming error of the scene.
         fatalStop(std::string("Uncaught error during a frame: ") + e.what());

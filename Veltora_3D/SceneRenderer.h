@@ -146,6 +146,8 @@ private:
     class ExtraView;
     void choosePipeline(QualityChoice choice);
     void loadAll();
+    // A frame of the main view (no targets) or of a further one; an error escaping it ends the program.
+    void drawFrame(mtk::MTKView& view, ViewTargets* targets);
     void renderFrameIn(mtk::MTKView& view, ViewTargets& targets);
     // The time this view's frame shows: a new one when the view already drew in this round.
     double roundTime(const mtk::MTKView& view);

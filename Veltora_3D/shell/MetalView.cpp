@@ -13,6 +13,11 @@ MTKViewFactory& factorySlot() {
     return factory;
 }
 
+SharingMTKViewFactory& sharingFactorySlot() {
+    static SharingMTKViewFactory factory;
+    return factory;
+}
+
 std::optional<RenderQuality> qualityOverride;
 
 }  // namespace
@@ -33,13 +38,6 @@ std::shared_ptr<mtk::MTKView> makeMTKView() {
     }
     return std::make_shared<mtk::HeadlessMTKView>();
 }
-
-namespace {
-SharingMTKViewFactory& sharingFactorySlot() {
-    static SharingMTKViewFactory factory;
-    return factory;
-}
-}  // namespace
 
 void setSharingMTKViewFactory(SharingMTKViewFactory factory) {
     std::lock_guard lock(factoryMutex);

@@ -130,7 +130,8 @@ echo "each view's drawing over 3 s: $(drawn_on 3 | paste -sd' ')"
 echo "--- locked: no frames on any view"
 screen_saver_say true
 check_within 30 "locked: no view on screen" "" view_places
-sleep 1  # frames already on their way
+# The frames already on their way have landed once none has come for a second.
+wait_steady 30 1 frames
 check_holds 6 "locked: 0 frames" "$(frames)" frames
 screen_saver_say false
 check_within 30 "unlocked: every view back" "$(places_of 3)" view_places
@@ -143,7 +144,10 @@ wmctrl -i -r "$xterm_id" -b add,fullscreen
 # (a tiling manager keeps a border of a pixel round it)
 covering() { x11_geometry "$xterm_id" | awk '{ print ($1 >= 800 && $1 < 803 && $3 >= 796 && $4 >= 596) ? "fills it" : $0 }'; }
 check_within 30 "the covering window fills the second monitor" "fills it" covering
-sleep 2  # the views' visibility is told and the frames on their way land
+# The covered view's visibility is told and its frames on their way land: it draws nothing for a
+# second (the measure below says so when it never comes to that).
+covered_still() { [ "$(drawn_on 1 | awk '$1 == 800 {print $2}')" == 0 ]; }
+wait_for 30 covered_still
 # Over the same 4 s: each view's drawing, and the swaps of all of them.
 drawn_on 4 >"$work/drawn" &
 drawn_pid=$!
